@@ -1,0 +1,42 @@
+#include "Delay.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+void Delay::setLength (int length)
+{
+    buffer.clear();
+    buffer.resize ((size_t) length, 0.0f);
+    writeIndex = 0;
+}
+
+float Delay::readAt (int n) const
+{
+    const int length = (int) buffer.size();
+
+    if (n >= length - 1)
+        warnReadTooFar (n);
+
+    int index = writeIndex - n;
+
+    while (index < 0)
+        index += length;
+
+    return buffer[(size_t) index];
+}
+
+void Delay::warnReadTooFar (int n) const
+{
+    // Runs on the audio thread: format on the stack and write straight to the descriptor, so
+    // nothing is allocated and nothing waits in a buffer.
+    char line[96];
+    const int size =
+        std::snprintf (line, sizeof (line), "Warning: tried to read %d samples back in a %d sample delay line.\n", n,
+                       (int) buffer.size() - 1);
+
+    if (size > 0)
+    {
+        const auto written = ::write (STDOUT_FILENO, line, (size_t) size);
+        (void) written;
+    }
+}

@@ -1,0 +1,249 @@
+#include "PluginProcessor.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+constexpr int parameterVersion = 6;
+
+constexpr double maximumDelaySeconds = 0.02;
+constexpr double lineMarginSamples = 2.0;
+constexpr float fastSmoothingSeconds = 0.0025f;
+constexpr float slowSmoothingSeconds = 0.025f;
+constexpr float percent = 0.01f;
+
+std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
+                                                               float maximum, float interval, float centre)
+{
+    juce::NormalisableRange<float> range (minimum, maximum, interval);
+    range.setSkewForCentre (centre);
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name, range,
+                                                        centre);
+}
+
+juce::AudioParameterFloat& floatParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    return *dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (id));
+}
+
+/** Each instance wanders its own way unless a seed is set. */
+uint32_t freshSeed()
+{
+    static std::atomic<uint32_t> instanceCount { 0 };
+    const auto ticks = (uint64_t) juce::Time::getHighResolutionTicks();
+    return (uint32_t) (ticks ^ (ticks >> 32)) ^ (++instanceCount * 0x9E3779B9u);
+}
+
+/** The two neighbouring samples of one channel's delay line and what to make of them. */
+struct PathRead
+{
+    float gain, delay, newer, older;
+
+    float output() const noexcept
+    {
+        const float fraction = delay - std::floor (delay);
+        return gain * ((1.0f - fraction) * newer + fraction * older);
+    }
+};
+
+PathRead runPath (RandomModulator& pitch, RandomModulator& dynamics, Delay& line, float input,
+                  double maximumDelaySamples)
+{
+    const float pitchFactor = pitch.getNext();
+    line.buffer[(size_t) line.writeIndex] = input;
+    const float gain = dynamics.getNext();
+
+    const float delay = (float) ((double) (1.0f - pitchFactor) * maximumDelaySamples);
+    const float newer = line.readAt ((int) std::floor (delay));
+    const float older = line.readAt ((int) std::ceil (delay));
+
+    if (++line.writeIndex == (int) line.buffer.size())
+        line.writeIndex = 0;
+
+    return { gain, delay, newer, older };
+}
+} // namespace
+
+VacilloAudioProcessor::VacilloAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterTree (*this, nullptr, "PARAMETERS", createParameterLayout()), randomGenerator (freshSeed()),
+      pitchSpeedReader (floatParameter (parameterTree, "pitch speed")),
+      pitchAmountReader (floatParameter (parameterTree, "pitch amount")),
+      pitchStereoReader (floatParameter (parameterTree, "pitch stereo")),
+      dynamicsSpeedReader (floatParameter (parameterTree, "dynamics speed")),
+      dynamicsAmountReader (floatParameter (parameterTree, "dynamics amount")),
+      dynamicsStereoReader (floatParameter (parameterTree, "dynamics stereo"))
+{
+    pitchSpeedParameter = parameterTree.getParameter ("pitch speed");
+    pitchAmountParameter = parameterTree.getParameter ("pitch amount");
+    pitchStereoParameter = parameterTree.getParameter ("pitch stereo");
+    dynamicsSpeedParameter = parameterTree.getParameter ("dynamics speed");
+    dynamicsAmountParameter = parameterTree.getParameter ("dynamics amount");
+    dynamicsStereoParameter = parameterTree.getParameter ("dynamics stereo");
+
+    dynamicsModulatorLeft.follower = &dynamicsModulatorRight;
+    dynamicsModulatorRight.leader = &dynamicsModulatorLeft;
+    pitchModulatorLeft.follower = &pitchModulatorRight;
+    pitchModulatorRight.leader = &pitchModulatorLeft;
+
+    for (auto* modulator :
+         { &dynamicsModulatorLeft, &dynamicsModulatorRight, &pitchModulatorLeft, &pitchModulatorRight })
+        modulator->random = &randomGenerator;
+}
+
+VacilloAudioProcessor::~VacilloAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VacilloAudioProcessor::createParameterLayout()
+{
+    return {
+        makeFloatParameter ("pitch speed", "Pitch speed", 0.1f, 20.0f, 0.001f, 2.0f),
+        makeFloatParameter ("pitch amount", "Pitch amount", 0.0f, 100.0f, 0.01f, 20.0f),
+        makeFloatParameter ("pitch stereo", "Pitch stereo", 0.0f, 100.0f, 0.01f, 50.0f),
+        makeFloatParameter ("dynamics speed", "Dynamics speed", 0.1f, 20.0f, 0.001f, 2.0f),
+        makeFloatParameter ("dynamics amount", "Dynamics amount", 0.0f, 100.0f, 0.01f, 40.0f),
+        makeFloatParameter ("dynamics stereo", "Dynamics stereo", 0.0f, 100.0f, 0.01f, 50.0f),
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "ui dark mode", parameterVersion },
+                                                    "UI Dark Mode", false),
+    };
+}
+
+const juce::String VacilloAudioProcessor::getName() const { return "Vacillo"; }
+
+void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const float rate = (float) sampleRate;
+
+    for (auto* modulator :
+         { &dynamicsModulatorLeft, &dynamicsModulatorRight, &pitchModulatorLeft, &pitchModulatorRight })
+        modulator->sampleRate = rate;
+
+    const int length = (int) (maximumDelaySeconds * sampleRate + lineMarginSamples);
+    delayLeft.setLength (length);
+    delayRight.setLength (length);
+
+    const auto coefficientFor = [rate] (float seconds)
+    { return (float) std::exp (-1.0 / ((double) seconds * (double) rate)); };
+
+    const float fast = coefficientFor (fastSmoothingSeconds);
+    pitchSpeedSmoother.coefficient = fast;
+    pitchAmountSmoother.coefficient = coefficientFor (slowSmoothingSeconds);
+    pitchStereoSmoother.coefficient = fast;
+    dynamicsSpeedSmoother.coefficient = fast;
+    dynamicsAmountSmoother.coefficient = fast;
+    dynamicsStereoSmoother.coefficient = fast;
+
+    for (auto* smoother : { &pitchSpeedSmoother, &pitchAmountSmoother, &pitchStereoSmoother, &dynamicsSpeedSmoother,
+                            &dynamicsAmountSmoother, &dynamicsStereoSmoother })
+        smoother->isFirstSample = true;
+}
+
+void VacilloAudioProcessor::releaseResources() {}
+
+void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int numOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    if (numSamples <= 0)
+        return;
+
+    if (numInputs <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const double maximumDelaySamples = maximumDelaySeconds * getSampleRate();
+    const bool useCache = cachePlainValues;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float pitchSpeed = pitchSpeedSmoother.process (pitchSpeedReader.read (useCache));
+        const float pitchAmount = pitchAmountSmoother.process (pitchAmountReader.read (useCache) * percent);
+        const float pitchStereo = pitchStereoSmoother.process (pitchStereoReader.read (useCache) * percent);
+        const float dynamicsSpeed = dynamicsSpeedSmoother.process (dynamicsSpeedReader.read (useCache));
+        const float dynamicsAmount = dynamicsAmountSmoother.process (dynamicsAmountReader.read (useCache) * percent);
+        const float dynamicsStereo = dynamicsStereoSmoother.process (dynamicsStereoReader.read (useCache) * percent);
+
+        pitchModulatorLeft.speed = pitchSpeed;
+        pitchModulatorLeft.amount = pitchAmount;
+        pitchModulatorLeft.stereo = pitchStereo;
+        pitchModulatorRight.speed = pitchSpeed;
+        pitchModulatorRight.amount = pitchAmount;
+        dynamicsModulatorLeft.speed = dynamicsSpeed;
+        dynamicsModulatorLeft.amount = dynamicsAmount;
+        dynamicsModulatorLeft.stereo = dynamicsStereo;
+        dynamicsModulatorRight.speed = dynamicsSpeed;
+        dynamicsModulatorRight.amount = dynamicsAmount;
+
+        const float inputLeft = channels[0][j];
+        const float inputRight = channels[1 % numInputs][j];
+
+        const auto left =
+            runPath (pitchModulatorLeft, dynamicsModulatorLeft, delayLeft, inputLeft, maximumDelaySamples);
+        const auto right =
+            runPath (pitchModulatorRight, dynamicsModulatorRight, delayRight, inputRight, maximumDelaySamples);
+
+        if (numOutputs > 0)
+        {
+            const float outputs[2] = { left.output(), right.output() };
+
+            for (int c = 0; c < numOutputs; ++c)
+                channels[c][j] = outputs[c % 2];
+        }
+    }
+}
+
+double VacilloAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VacilloAudioProcessor::acceptsMidi() const { return false; }
+bool VacilloAudioProcessor::producesMidi() const { return false; }
+bool VacilloAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* VacilloAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VacilloAudioProcessor::hasEditor() const { return true; }
+
+int VacilloAudioProcessor::getNumPrograms() { return 1; }
+int VacilloAudioProcessor::getCurrentProgram() { return 0; }
+void VacilloAudioProcessor::setCurrentProgram (int) {}
+const juce::String VacilloAudioProcessor::getProgramName (int) { return {}; }
+void VacilloAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void VacilloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameterTree.copyState();
+    const std::unique_ptr<juce::XmlElement> xml (state.createXml());
+    copyXmlToBinary (*xml, destData);
+}
+
+void VacilloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
+
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+        parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool VacilloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void VacilloAudioProcessor::setRandomSeed (uint32_t seed) { randomGenerator.seed (seed); }
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VacilloAudioProcessor(); }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Delay.h"
+#include "ParameterReader.h"
+#include "ParameterSmoother.h"
+#include "RandomGenerator.h"
+#include "RandomModulator.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** Vacillo's audio processor: reads each channel through a delay line whose delay wanders at random
+    and scales it by a gain that dips at random. */
+class VacilloAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VacilloAudioProcessor();
+    ~VacilloAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Restarts the random source, so that a render can be repeated exactly. Not while processing. */
+    void setRandomSeed (uint32_t seed);
+
+    juce::AudioProcessorValueTreeState parameterTree;
+
+    /** Off only to measure what converting every parameter on every sample would cost. */
+    bool cachePlainValues = true;
+
+private:
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::RangedAudioParameter* pitchSpeedParameter = nullptr;
+    juce::RangedAudioParameter* pitchAmountParameter = nullptr;
+    juce::RangedAudioParameter* pitchStereoParameter = nullptr;
+    juce::RangedAudioParameter* dynamicsSpeedParameter = nullptr;
+    juce::RangedAudioParameter* dynamicsAmountParameter = nullptr;
+    juce::RangedAudioParameter* dynamicsStereoParameter = nullptr;
+
+    RandomModulator dynamicsModulatorLeft;
+    RandomModulator dynamicsModulatorRight;
+    RandomModulator pitchModulatorLeft;
+    RandomModulator pitchModulatorRight;
+
+    ParameterSmoother pitchSpeedSmoother;
+    ParameterSmoother pitchAmountSmoother;
+    ParameterSmoother pitchStereoSmoother;
+    ParameterSmoother dynamicsSpeedSmoother;
+    ParameterSmoother dynamicsAmountSmoother;
+    ParameterSmoother dynamicsStereoSmoother;
+
+    Delay delayLeft;
+    Delay delayRight;
+
+    RandomGenerator randomGenerator;
+
+    ParameterReader pitchSpeedReader;
+    ParameterReader pitchAmountReader;
+    ParameterReader pitchStereoReader;
+    ParameterReader dynamicsSpeedReader;
+    ParameterReader dynamicsAmountReader;
+    ParameterReader dynamicsStereoReader;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VacilloAudioProcessor)
+};
