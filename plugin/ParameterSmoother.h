@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 /** One-pole smoother of a control value; the first step after arming passes its input through. */
 struct ParameterSmoother
 {
@@ -16,6 +18,12 @@ struct ParameterSmoother
         }
 
         return lastOutput;
+    }
+
+    /** The feedback coefficient for a time constant, in double precision from the single-precision inputs. */
+    static float coefficientFor (float timeConstantSeconds, float sampleRate) noexcept
+    {
+        return (float) std::exp (-1.0 / ((double) timeConstantSeconds * (double) sampleRate));
     }
 
     bool isFirstSample = false;

@@ -124,12 +124,9 @@ void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
     delayLeft.setLength (length);
     delayRight.setLength (length);
 
-    const auto coefficientFor = [rate] (float seconds)
-    { return (float) std::exp (-1.0 / ((double) seconds * (double) rate)); };
-
-    const float fast = coefficientFor (fastSmoothingSeconds);
+const float fast = ParameterSmoother::coefficientFor (fastSmoothingSeconds, rate);
     pitchSpeedSmoother.coefficient = fast;
-    pitchAmountSmoother.coefficient = coefficientFor (slowSmoothingSeconds);
+    pitchAmountSmoother.coefficient = ParameterSmoother::coefficientFor (slowSmoothingSeconds, rate);
     pitchStereoSmoother.coefficient = fast;
     dynamicsSpeedSmoother.coefficient = fast;
     dynamicsAmountSmoother.coefficient = fast;

@@ -7,15 +7,16 @@ void RandomGenerator::seed (uint32_t seedValue)
     if (seedValue == 0)
         seedValue = 1;
 
-    // Park-Miller minimal standard steps, computed without overflow as glibc does.
-    int64_t word = seedValue;
+    // Park-Miller minimal standard steps, computed without overflow as glibc does, on the seed
+    // taken as a signed 32-bit number.
+    int32_t word = (int32_t) seedValue;
     state[0] = seedValue;
 
     for (int i = 1; i < degree; ++i)
     {
         const int64_t hi = word / 127773;
         const int64_t lo = word % 127773;
-        word = 16807 * lo - 2836 * hi;
+        word = (int32_t) (16807 * lo - 2836 * hi);
 
         if (word < 0)
             word += 2147483647;

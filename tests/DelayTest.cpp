@@ -1,1 +1,89 @@
+#include "plugin/Delay.h"
+
 #include <gtest/gtest.h>
+
+namespace
+{
+void writeAndAdvance (Delay& line, float sample)
+{
+    line.buffer[(size_t) line.writeIndex] = sample;
+    if (++line.writeIndex == (int) line.buffer.size())
+        line.writeIndex = 0;
+}
+
+std::string captureRead (const Delay& line, int n, float& result)
+{
+    testing::internal::CaptureStdout();
+    result = line.readAt (n);
+    return testing::internal::GetCapturedStdout();
+}
+} // namespace
+
+TEST (Delay, NewLineHoldsSilence)
+{
+    Delay line;
+    EXPECT_EQ (line.buffer.size(), 883u);
+    EXPECT_EQ (line.writeIndex, 0);
+}
+
+TEST (Delay, SetLengthClearsEverySample)
+{
+    Delay line;
+    for (int i = 0; i < 500; ++i)
+        writeAndAdvance (line, 1.0f);
+
+    line.setLength (884);
+
+    ASSERT_EQ (line.buffer.size(), 884u);
+    for (int n = 0; n < 883; ++n)
+        EXPECT_EQ (line.readAt (n), 0.0f) << n;
+}
+
+TEST (Delay, ReadsTheSampleWrittenNStepsAgo)
+{
+    Delay line;
+    line.setLength (884);
+
+    for (float sample : { 1.0f, 2.0f })
+        writeAndAdvance (line, sample);
+    line.buffer[(size_t) line.writeIndex] = 3.0f;
+
+    EXPECT_EQ (line.readAt (0), 3.0f);
+    EXPECT_EQ (line.readAt (1), 2.0f);
+    EXPECT_EQ (line.readAt (2), 1.0f);
+    EXPECT_EQ (line.readAt (3), 0.0f);
+}
+
+TEST (Delay, WarnsFromTheOldestSlotOnAndServesTheReadAnyway)
+{
+    Delay line;
+    line.setLength (884);
+    for (int i = 1; i <= 884 + 10; ++i)
+        writeAndAdvance (line, (float) i);
+    line.buffer[(size_t) line.writeIndex] = 895.0f;
+
+    float value = 0.0f;
+    EXPECT_EQ (captureRead (line, 882, value), "");
+    EXPECT_EQ (value, 895.0f - 882.0f);
+
+    EXPECT_EQ (captureRead (line, 883, value), "Warning: tried to read 883 samples back in a 883 sample delay line.\n");
+    EXPECT_EQ (value, 895.0f - 883.0f);
+
+    // Past the end the read wraps onto newer samples: (writeIndex - n) mod L.
+    EXPECT_EQ (captureRead (line, 884 + 5, value), "Warning: tried to read 889 samples back in a 883 sample delay line.\n");
+    EXPECT_EQ (value, 895.0f - 5.0f);
+    EXPECT_EQ (captureRead (line, 3 * 884, value), "Warning: tried to read 2652 samples back in a 883 sample delay line.\n");
+    EXPECT_EQ (value, 895.0f);
+}
+
+TEST (Delay, ShrinkingKeepsTheStorage)
+{
+    Delay line;
+    line.setLength (1922);
+    const float* storage = line.buffer.data();
+
+    line.setLength (884);
+
+    EXPECT_EQ (line.buffer.data(), storage);
+    EXPECT_EQ (line.buffer.size(), 884u);
+}

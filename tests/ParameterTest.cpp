@@ -1,1 +1,206 @@
+#include "plugin/PluginProcessor.h"
+
 #include <gtest/gtest.h>
+
+namespace
+{
+struct FloatParameterRow
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, interval, skew, defaultValue;
+};
+
+// Skews are log(0.5) / log((centre - minimum) / (maximum - minimum)) for centres 2, 20 and 40.
+const FloatParameterRow floatRows[] = {
+    { "pitch speed", "Pitch speed", 0.1f, 20.0f, 0.001f, 0.2950987f, 2.0f },
+    { "pitch amount", "Pitch amount", 0.0f, 100.0f, 0.01f, 0.43067655f, 20.0f },
+    { "pitch stereo", "Pitch stereo", 0.0f, 100.0f, 0.01f, 1.0f, 50.0f },
+    { "dynamics speed", "Dynamics speed", 0.1f, 20.0f, 0.001f, 0.2950987f, 2.0f },
+    { "dynamics amount", "Dynamics amount", 0.0f, 100.0f, 0.01f, 0.7564708f, 40.0f },
+    { "dynamics stereo", "Dynamics stereo", 0.0f, 100.0f, 0.01f, 1.0f, 50.0f },
+};
+} // namespace
+
+TEST (Parameters, HostSeesSevenParametersInOrder)
+{
+    VacilloAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 7);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto& row = floatRows[i];
+        SCOPED_TRACE (row.id);
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]);
+        ASSERT_NE (parameter, nullptr);
+
+        EXPECT_EQ (parameter->getParameterID(), row.id);
+        EXPECT_EQ (parameter->getName (100), row.name);
+        EXPECT_EQ (parameter->getVersionHint(), 6);
+        EXPECT_EQ (parameter->getLabel(), "");
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_FALSE (parameter->isMetaParameter());
+
+        const auto& range = parameter->range;
+        EXPECT_EQ (range.start, row.minimum);
+        EXPECT_EQ (range.end, row.maximum);
+        EXPECT_EQ (range.interval, row.interval);
+        EXPECT_FLOAT_EQ (range.skew, row.skew);
+        EXPECT_FALSE (range.symmetricSkew);
+        EXPECT_EQ (parameter->get(), row.defaultValue);
+        EXPECT_NEAR (parameters[i]->getValue(), 0.5f, 1e-6f);
+        EXPECT_NEAR (parameters[i]->getDefaultValue(), 0.5f, 1e-6f);
+    }
+
+    auto* darkMode = dynamic_cast<juce::AudioParameterBool*> (parameters[6]);
+    ASSERT_NE (darkMode, nullptr);
+    EXPECT_EQ (darkMode->getParameterID(), "ui dark mode");
+    EXPECT_EQ (darkMode->getName (100), "UI Dark Mode");
+    EXPECT_EQ (darkMode->getVersionHint(), 6);
+    EXPECT_EQ (parameters[6]->getValue(), 0.0f);
+    EXPECT_EQ (parameters[6]->getDefaultValue(), 0.0f);
+}
+
+TEST (Parameters, SkewsAreComputedInSinglePrecisionFromTheCentre)
+{
+    VacilloAudioProcessor processor;
+
+    for (const auto& row : floatRows)
+    {
+        if (row.skew == 1.0f)
+            continue;
+        auto& range = dynamic_cast<juce::AudioParameterFloat*> (processor.parameterTree.getParameter (row.id))->range;
+        const float expected = std::log (0.5f) / std::log ((row.defaultValue - row.minimum) / (row.maximum - row.minimum));
+        EXPECT_EQ (range.skew, expected) << row.id;
+    }
+}
+
+TEST (Parameters, ValuesSnapToTheirInterval)
+{
+    VacilloAudioProcessor processor;
+
+    struct Case
+    {
+        const char* id;
+        float requested, snapped;
+    };
+
+    for (const auto& c : { Case { "pitch speed", 2.00049f, 2.0f }, Case { "pitch speed", 3.0006f, 3.001f },
+                           Case { "pitch amount", 33.333f, 33.33f }, Case { "dynamics stereo", 12.345f, 12.35f } })
+    {
+        auto* parameter = processor.parameterTree.getParameter (c.id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.requested));
+        EXPECT_NEAR (dynamic_cast<juce::AudioParameterFloat*> (parameter)->get(), c.snapped, 1e-4f) << c.id;
+    }
+}
+
+TEST (Parameters, AudioUnitIdsComeFromTheStringIds)
+{
+    struct Row
+    {
+        const char* id;
+        uint32_t auId;
+    };
+
+    // The AudioUnit client hashes each string ID (h = 31 h + c) and clears the top bit.
+    for (const auto& row : { Row { "pitch speed", 1810917223u }, Row { "pitch amount", 1933561144u },
+                             Row { "pitch stereo", 307565784u }, Row { "dynamics speed", 797531451u },
+                             Row { "dynamics amount", 583373284u }, Row { "dynamics stereo", 1104861572u },
+                             Row { "ui dark mode", 759987585u } })
+    {
+        const auto hash = (uint32_t) juce::String (row.id).hashCode() & 0x7fffffffu;
+        EXPECT_EQ (hash, row.auId) << row.id;
+    }
+}
+
+TEST (Identity, AnswersTheHostsQuestions)
+{
+    VacilloAudioProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "Vacillo");
+    EXPECT_EQ (juce::String (JucePlugin_Manufacturer), "Korvane");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    for (int index : { 0, 1, 7 })
+        EXPECT_EQ (processor.getProgramName (index), "");
+}
+
+TEST (Identity, ChoosingAProgramChangesNothing)
+{
+    VacilloAudioProcessor processor;
+    auto* amount = processor.parameterTree.getParameter ("pitch amount");
+    amount->setValueNotifyingHost (0.9f);
+    const float before = amount->getValue();
+
+    for (int index : { 0, 1, -1, 99 })
+    {
+        processor.setCurrentProgram (index);
+        processor.changeProgramName (index, "renamed");
+    }
+
+    EXPECT_EQ (amount->getValue(), before);
+    EXPECT_EQ (processor.getProgramName (0), "");
+}
+
+TEST (Buses, DeclaresOneStereoInputAndOutput)
+{
+    VacilloAudioProcessor processor;
+
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (processor.getBus (true, 0)->isEnabled());
+    EXPECT_TRUE (processor.getBus (false, 0)->isEnabled());
+}
+
+TEST (Buses, AcceptsOnlyMonoToMonoAndStereoToStereo)
+{
+    using Set = juce::AudioChannelSet;
+
+    struct Case
+    {
+        const char* name;
+        juce::Array<Set> inputs, outputs;
+        bool accepted;
+    };
+
+    const Set leftOnly = [] {
+        Set set;
+        set.addChannel (Set::left);
+        return set;
+    }();
+
+    const Case cases[] = {
+        { "mono to mono", { Set::mono() }, { Set::mono() }, true },
+        { "stereo to stereo", { Set::stereo() }, { Set::stereo() }, true },
+        { "mono to stereo", { Set::mono() }, { Set::stereo() }, false },
+        { "stereo to mono", { Set::stereo() }, { Set::mono() }, false },
+        { "5.1", { Set::create5point1() }, { Set::create5point1() }, false },
+        { "LCR", { Set::createLCR() }, { Set::createLCR() }, false },
+        { "two discrete channels", { Set::discreteChannels (2) }, { Set::discreteChannels (2) }, false },
+        { "left channel only", { leftOnly }, { leftOnly }, false },
+        { "stereo out, no input bus", {}, { Set::stereo() }, false },
+        { "no output bus", { Set::stereo() }, {}, false },
+        { "disabled output", { Set::disabled() }, { Set::disabled() }, false },
+    };
+
+    VacilloAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = c.inputs;
+        layout.outputBuses = c.outputs;
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.accepted) << c.name;
+    }
+}

@@ -1,1 +1,274 @@
+#include "plugin/ParameterSmoother.h"
+#include "plugin/PluginProcessor.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+void setPlain (VacilloAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameterTree.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** A few seconds of two different, busy input channels. */
+juce::AudioBuffer<float> makeInput (int numChannels, int numSamples, uint32_t seed = 17)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    std::mt19937 engine (seed);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, 0.4f * std::sin (0.01f * (float) (i * (c + 1))) + noise (engine));
+
+    return buffer;
+}
+
+/** Runs a processor over the buffer in blocks whose sizes repeat from the given list. */
+void processInBlocks (VacilloAudioProcessor& processor, juce::AudioBuffer<float>& buffer, const std::vector<int>& sizes)
+{
+    juce::MidiBuffer midi;
+    size_t next = 0;
+
+    for (int start = 0; start < buffer.getNumSamples();)
+    {
+        const int size = std::min (sizes[next++ % sizes.size()], buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, size);
+        processor.processBlock (block, midi);
+        start += size;
+    }
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channelA, int channelB)
+{
+    return std::memcmp (a.getReadPointer (channelA), b.getReadPointer (channelB),
+                        sizeof (float) * (size_t) a.getNumSamples())
+           == 0;
+}
+
+/** A stereo processor prepared at a rate, with a fixed seed. */
+struct Prepared
+{
+    explicit Prepared (double sampleRate = 48000.0, int channels = 2, uint32_t seed = 1)
+    {
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        processor.setBusesLayout (layout);
+        processor.setRateAndBufferSizeDetails (sampleRate, 512);
+        processor.setRandomSeed (seed);
+        processor.prepareToPlay (sampleRate, 512);
+    }
+
+    VacilloAudioProcessor processor;
+};
+} // namespace
+
+TEST (Smoothing, CoefficientsAtCommonRates)
+{
+    struct Case
+    {
+        float sampleRate, fast, slow;
+    };
+
+    for (const auto& c : { Case { 44100.0f, 0.99097073f, 0.99909335f }, Case { 48000.0f, 0.99170130f, 0.99916703f } })
+    {
+        EXPECT_FLOAT_EQ (ParameterSmoother::coefficientFor (0.0025f, c.sampleRate), c.fast) << c.sampleRate;
+        EXPECT_FLOAT_EQ (ParameterSmoother::coefficientFor (0.025f, c.sampleRate), c.slow) << c.sampleRate;
+    }
+}
+
+TEST (Smoothing, FirstSamplePassesThroughThenGlides)
+{
+    ParameterSmoother smoother;
+    smoother.coefficient = ParameterSmoother::coefficientFor (0.0025f, 48000.0f);
+    smoother.isFirstSample = true;
+
+    EXPECT_EQ (smoother.process (5.0f), 5.0f);
+    EXPECT_FALSE (smoother.isFirstSample);
+
+    // A step from 5 to 6 closes 1 - 1/e of the gap in one time constant (120 samples).
+    float y = 0.0f;
+    for (int i = 0; i < 120; ++i)
+        y = smoother.process (6.0f);
+    EXPECT_NEAR (y, 6.0f - std::exp (-1.0f), 1e-3f);
+}
+
+TEST (Processing, DefaultsPassTheFirstQuarterSecondThroughUnchanged)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        Prepared prepared (rate);
+        const int quarter = (int) (rate * 0.25);
+        auto buffer = makeInput (2, quarter + (int) rate);
+        const auto input = buffer;
+
+        processInBlocks (prepared.processor, buffer, { 512 });
+
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), sizeof (float) * (size_t) quarter),
+                       0);
+            EXPECT_NE (std::memcmp (buffer.getReadPointer (c, quarter + 10), input.getReadPointer (c, quarter + 10),
+                                    sizeof (float) * (size_t) (rate * 0.5)),
+                       0);
+        }
+    }
+}
+
+TEST (Processing, ZeroAmountsLeaveTheSignalUntouched)
+{
+    Prepared prepared;
+    setPlain (prepared.processor, "pitch amount", 0.0f);
+    setPlain (prepared.processor, "dynamics amount", 0.0f);
+    setPlain (prepared.processor, "pitch speed", 20.0f);
+    prepared.processor.prepareToPlay (48000.0, 512);
+
+    auto buffer = makeInput (2, 48000 * 3);
+    const auto input = buffer;
+    processInBlocks (prepared.processor, buffer, { 480 });
+
+    EXPECT_TRUE (identical (buffer, input, 0, 0));
+    EXPECT_TRUE (identical (buffer, input, 1, 1));
+}
+
+TEST (Processing, OutputDoesNotDependOnTheBlockSplit)
+{
+    auto render = [] (const std::vector<int>& sizes) {
+        Prepared prepared (44100.0, 2, 99);
+        setPlain (prepared.processor, "pitch speed", 7.0f);
+        setPlain (prepared.processor, "dynamics speed", 13.0f);
+        auto buffer = makeInput (2, 44100 * 2);
+        processInBlocks (prepared.processor, buffer, sizes);
+        return buffer;
+    };
+
+    const auto reference = render ({ 512 });
+
+    for (const auto& sizes : std::vector<std::vector<int>> { { 1 }, { 7, 333, 1, 4096 }, { 44100 * 2 } })
+    {
+        const auto other = render (sizes);
+        EXPECT_TRUE (identical (reference, other, 0, 0) && identical (reference, other, 1, 1)) << sizes.size();
+    }
+}
+
+TEST (Processing, SameSeedSameOutputOtherSeedOtherOutput)
+{
+    auto render = [] (uint32_t seed) {
+        Prepared prepared (48000.0, 2, seed);
+        auto buffer = makeInput (2, 48000);
+        processInBlocks (prepared.processor, buffer, { 256 });
+        return buffer;
+    };
+
+    const auto first = render (5);
+    EXPECT_TRUE (identical (first, render (5), 0, 0));
+    EXPECT_FALSE (identical (first, render (6), 0, 0));
+}
+
+TEST (Processing, ZeroStereoLinksBothChannels)
+{
+    Prepared prepared;
+    setPlain (prepared.processor, "pitch stereo", 0.0f);
+    setPlain (prepared.processor, "dynamics stereo", 0.0f);
+    setPlain (prepared.processor, "pitch amount", 100.0f);
+    prepared.processor.prepareToPlay (48000.0, 512);
+
+    auto buffer = makeInput (1, 48000 * 2);
+    buffer.setSize (2, buffer.getNumSamples(), true);
+    buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    processInBlocks (prepared.processor, buffer, { 512 });
+
+    EXPECT_TRUE (identical (buffer, buffer, 0, 1));
+}
+
+TEST (Processing, MonoGivesTheLeftPathOfTheSameSignalInStereo)
+{
+    Prepared mono (48000.0, 1, 3);
+    Prepared stereo (48000.0, 2, 3);
+
+    auto monoBuffer = makeInput (1, 48000 * 2);
+    juce::AudioBuffer<float> stereoBuffer (2, monoBuffer.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        stereoBuffer.copyFrom (c, 0, monoBuffer, 0, 0, monoBuffer.getNumSamples());
+
+    processInBlocks (mono.processor, monoBuffer, { 512 });
+    processInBlocks (stereo.processor, stereoBuffer, { 512 });
+
+    EXPECT_TRUE (identical (monoBuffer, stereoBuffer, 0, 0));
+}
+
+namespace
+{
+/** Lets a test put the engine behind layouts a host can never choose. */
+struct AnyLayoutProcessor : VacilloAudioProcessor
+{
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+};
+} // namespace
+
+TEST (Processing, ExtraOutputsAlternateLeftAndRight)
+{
+    auto render = [] (int numOutputs) {
+        AnyLayoutProcessor processor;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::discreteChannels (numOutputs));
+        EXPECT_TRUE (processor.setBusesLayout (layout));
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+        processor.setRandomSeed (8);
+        processor.prepareToPlay (48000.0, 512);
+
+        auto buffer = makeInput (std::max (2, numOutputs), 48000);
+        processInBlocks (processor, buffer, { 512 });
+        return buffer;
+    };
+
+    const auto stereo = render (2);
+    const auto wide = render (5);
+
+    for (int c = 0; c < 5; ++c)
+        EXPECT_TRUE (identical (wide, stereo, c, c % 2)) << c;
+}
+
+TEST (Processing, EmptyBlocksAndMissingInputsAreHarmless)
+{
+    Prepared prepared;
+    auto buffer = makeInput (2, 48000);
+    const auto reference = [&] {
+        Prepared other;
+        auto copy = buffer;
+        processInBlocks (other.processor, copy, { 512 });
+        return copy;
+    }();
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> empty (2, 0);
+    prepared.processor.processBlock (empty, midi);
+    processInBlocks (prepared.processor, buffer, { 512 });
+
+    // A block with no channels at all produces nothing and fails nowhere.
+    juce::AudioBuffer<float> noChannels (0, 64);
+    prepared.processor.processBlock (noChannels, midi);
+
+    EXPECT_TRUE (identical (buffer, reference, 0, 0));
+}
+
+TEST (Processing, FullDepthAt44100ReadsWithinTheLine)
+{
+    Prepared prepared (44100.0, 2, 12);
+    setPlain (prepared.processor, "pitch amount", 100.0f);
+    setPlain (prepared.processor, "pitch speed", 20.0f);
+    setPlain (prepared.processor, "pitch stereo", 100.0f);
+    prepared.processor.prepareToPlay (44100.0, 512);
+
+    auto buffer = makeInput (2, 44100 * 5);
+    testing::internal::CaptureStdout();
+    processInBlocks (prepared.processor, buffer, { 512 });
+
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
+}
