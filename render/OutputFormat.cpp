@@ -1,0 +1,47 @@
+#include "OutputFormat.h"
+
+namespace
+{
+constexpr int offeredDepths[] = { 16, 24, 32 };
+}
+
+std::unique_ptr<juce::AudioFormat> OutputFormat::forFile (const juce::File& file)
+{
+    if (file.hasFileExtension (".wav"))
+        return std::make_unique<juce::WavAudioFormat>();
+
+    if (file.hasFileExtension (".aif;.aiff"))
+        return std::make_unique<juce::AiffAudioFormat>();
+
+    if (file.hasFileExtension (".flac"))
+        return std::make_unique<juce::FlacAudioFormat>();
+
+    return nullptr;
+}
+
+int OutputFormat::getDefaultBitDepth (juce::AudioFormat& format)
+{
+    int deepest = 0;
+
+    for (int depth : offeredDepths)
+        if (format.getPossibleBitDepths().contains (depth))
+            deepest = depth;
+
+    return deepest;
+}
+
+juce::String OutputFormat::describeBitDepths (juce::AudioFormat& format)
+{
+    juce::StringArray depths;
+
+    for (int depth : offeredDepths)
+        if (format.getPossibleBitDepths().contains (depth))
+            depths.add (juce::String (depth));
+
+    if (depths.size() < 2)
+        return depths.joinIntoString ({});
+
+    const auto last = depths[depths.size() - 1];
+    depths.remove (depths.size() - 1);
+    return depths.joinIntoString (", ") + " or " + last;
+}

@@ -1,0 +1,74 @@
+#include "Renderer.h"
+
+Renderer::Renderer (VacilloAudioProcessor& processorToRun, int samplesPerBlock)
+    : processor (processorToRun), blockSize (samplesPerBlock), traceStorage ((size_t) (4 * samplesPerBlock))
+{
+    trace.delay[0] = traceStorage.data();
+    trace.delay[1] = trace.delay[0] + blockSize;
+    trace.gain[0] = trace.delay[1] + blockSize;
+    trace.gain[1] = trace.gain[0] + blockSize;
+    trace.capacity = blockSize;
+}
+
+juce::Result Renderer::render (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
+                               ModulationEnvelope* envelope)
+{
+    const auto prepared = prepare (source);
+
+    if (prepared.failed())
+        return prepared;
+
+    processor.modulationTrace = envelope != nullptr ? &trace : nullptr;
+    const auto result = processAll (source, destination, envelope);
+    processor.modulationTrace = nullptr;
+    processor.releaseResources();
+    return result;
+}
+
+juce::Result Renderer::prepare (const juce::AudioFormatReader& source)
+{
+    const int numChannels = (int) source.numChannels;
+    const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+
+    if (channelSet.size() != numChannels || !processor.setBusesLayout (layout))
+        return juce::Result::fail ("the effect takes mono or stereo audio, not " + juce::String (numChannels) +
+                                   " channels");
+
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (source.sampleRate, blockSize);
+    processor.prepareToPlay (source.sampleRate, blockSize);
+    buffer.setSize (numChannels, blockSize);
+    return juce::Result::ok();
+}
+
+juce::Result Renderer::processAll (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
+                                   ModulationEnvelope* envelope)
+{
+    const auto length = source.lengthInSamples;
+
+    for (juce::int64 start = 0; start < length; start += blockSize)
+    {
+        const auto numSamples = (int) juce::jmin ((juce::int64) blockSize, length - start);
+        buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+
+        if (!source.read (&buffer, 0, numSamples, start, true, true))
+            return juce::Result::fail ("reading the input failed at sample " + juce::String (start));
+
+        processor.processBlock (buffer, midi);
+
+        if (envelope != nullptr)
+            envelope->add (trace, numSamples);
+
+        if (!destination.writeFromAudioSampleBuffer (buffer, 0, numSamples))
+            return juce::Result::fail ("writing the output failed at sample " + juce::String (start));
+
+        if (onProgress != nullptr)
+            onProgress ((double) (start + numSamples) / (double) length);
+    }
+
+    return juce::Result::ok();
+}
