@@ -1,0 +1,107 @@
+#include "RenderFixture.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+struct ErrorCase
+{
+    const char* name;
+    juce::StringArray arguments;
+    int exitCode;
+    const char* message; // a part of what standard error must say
+};
+
+const ErrorCase errorCases[] = {
+    { "OutOfRange",
+      { "--pitch-amount", "100.5", "input.wav", "out.wav" },
+      2,
+      "--pitch-amount: 100.5 is out of range (0 to 100 %)" },
+    { "BelowRange",
+      { "--dynamics-speed", "0.05", "input.wav", "out.wav" },
+      2,
+      "--dynamics-speed: 0.05 is out of range (0.1 to 20 Hz)" },
+    { "NotANumber", { "--pitch-speed", "fast", "input.wav", "out.wav" }, 2, "--pitch-speed: 'fast' is not a number" },
+    { "BadBlockSize", { "--block-size", "65537", "input.wav", "out.wav" }, 2, "--block-size" },
+    { "UnknownOption", { "--wobble", "3", "input.wav", "out.wav" }, 2, "unknown option: --wobble" },
+    { "MissingOutput", { "input.wav" }, 2, "expected INPUT and OUTPUT" },
+    { "UnknownOutputType", { "input.wav", "out.mp3" }, 2, "out.mp3" },
+    { "NoSuchDepth", { "--bits", "32", "input.wav", "out.flac" }, 2, "--bits" },
+    { "OutputIsInput", { "input.wav", "./input.wav" }, 2, "same file" },
+    { "MissingInput", { "missing.wav", "out.wav" }, 1, "missing.wav: no such file" },
+    { "InputNotAudio", { "notes.txt", "out.wav" }, 1, "notes.txt: cannot read it as audio" },
+    { "UnwritableOutput", { "input.wav", "no-such-directory/out.wav" }, 1, "cannot write" },
+    { "ThreeChannels", { "three.wav", "out.wav" }, 1, "three.wav: has 3 channels" },
+    { "StateNotAState", { "--state", "notes.txt", "input.wav", "out.wav" }, 1, "notes.txt: not a saved Vacillo state" },
+    { "StateOfAnotherKind",
+      { "--state", "other.state", "input.wav", "out.wav" },
+      1,
+      "other.state: not a saved Vacillo state" },
+    { "MissingState", { "--state", "missing.state", "input.wav", "out.wav" }, 1, "missing.state: no such file" },
+};
+
+void PrintTo (const ErrorCase& errorCase, std::ostream* stream) { *stream << errorCase.name; }
+} // namespace
+
+class RenderErrorTest : public RenderFixture, public ::testing::WithParamInterface<ErrorCase>
+{
+protected:
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        writeSignal ("input.wav", 2);
+        writeSignal ("three.wav", 3);
+        file ("notes.txt").replaceWithText ("not audio, not a state");
+
+        // A well-formed state block whose root the processor does not take: it would be ignored silently.
+        juce::MemoryBlock otherState;
+        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SETTINGS"), otherState);
+        file ("other.state").replaceWithData (otherState.getData(), otherState.getSize());
+
+        filesBefore = listFiles();
+    }
+
+    juce::StringArray listFiles() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (directory, true))
+            names.add (entry.getFile().getRelativePathFrom (directory));
+
+        names.sort (false);
+        return names;
+    }
+
+    juce::StringArray filesBefore;
+};
+
+TEST_P (RenderErrorTest, ExitsWithItsCodeAndMessageAndWritesNothing)
+{
+    const auto& errorCase = GetParam();
+    auto arguments = errorCase.arguments;
+    arguments.addArray ({ "--plot", "plot.png", "--save-state", "saved.state" });
+
+    const auto run = render (arguments);
+
+    EXPECT_EQ (run.exitCode, errorCase.exitCode) << run.output;
+    EXPECT_TRUE (run.output.startsWith ("vacillo-render: ")) << run.output;
+    EXPECT_TRUE (run.output.contains (errorCase.message)) << run.output;
+    EXPECT_EQ (listFiles(), filesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, RenderErrorTest, ::testing::ValuesIn (errorCases),
+                          [] (const auto& testParam) { return std::string (testParam.param.name); });
+
+using RenderReplaceTest = RenderFixture;
+
+TEST_F (RenderReplaceTest, FailedRenderLeavesAnExistingOutputAlone)
+{
+    writeSignal ("three.wav", 3);
+    file ("out.wav").replaceWithText ("an earlier render");
+
+    const auto run = render ({ "three.wav", "out.wav" });
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (file ("out.wav").loadFileAsString(), "an earlier render");
+    EXPECT_EQ (directory.getNumberOfChildFiles (juce::File::findFiles), 2);
+}

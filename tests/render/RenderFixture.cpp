@@ -1,0 +1,87 @@
+#include "RenderFixture.h"
+
+#include <cmath>
+
+void RenderFixture::SetUp()
+{
+    directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getNonexistentChildFile ("vacillo-render-test", {}, false);
+    ASSERT_TRUE (directory.createDirectory().wasOk());
+}
+
+void RenderFixture::TearDown() { directory.deleteRecursively(); }
+
+juce::File RenderFixture::file (const juce::String& name) const { return directory.getChildFile (name); }
+
+RenderFixture::Run RenderFixture::render (juce::StringArray arguments) const
+{
+    arguments.insert (0, VACILLO_RENDER_EXECUTABLE);
+    // The child inherits the working directory, so relative names land in the scratch directory.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    directory.setAsCurrentWorkingDirectory();
+
+    juce::ChildProcess process;
+    Run run { -1, {} };
+
+    if (process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        run.output = process.readAllProcessOutput();
+
+        // The output closes a moment before the process is reaped; only then is its exit code known.
+        if (process.waitForProcessToFinish (60000))
+            run.exitCode = (int) process.getExitCode();
+    }
+
+    previous.setAsCurrentWorkingDirectory();
+    return run;
+}
+
+juce::File RenderFixture::writeSignal (const juce::String& name, int numChannels) const
+{
+    const auto signal = makeSignal (numChannels);
+    const auto target = file (name);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (target), sampleRate, (unsigned int) numChannels, 32, {}, 0));
+    EXPECT_NE (writer, nullptr);
+
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+
+    return target;
+}
+
+juce::AudioBuffer<float> RenderFixture::makeSignal (int numChannels)
+{
+    juce::AudioBuffer<float> signal (numChannels, numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            signal.setSample (c, i, 0.5f * (float) std::sin (0.03 * (c + 1) * i) + 0.1f * (float) std::sin (0.4 * i));
+
+    return signal;
+}
+
+juce::AudioBuffer<float> RenderFixture::readAudio (const juce::File& audioFile)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audioFile));
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << audioFile.getFullPathName();
+        return {};
+    }
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+juce::MemoryBlock RenderFixture::readBytes (const juce::File& anyFile)
+{
+    juce::MemoryBlock bytes;
+    anyFile.loadFileAsData (bytes);
+    return bytes;
+}

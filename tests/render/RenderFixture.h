@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+/** A scratch directory for one test, with helpers to make input files, run the built vacillo-render and
+    read back what it wrote. */
+class RenderFixture : public ::testing::Test
+{
+protected:
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int numSamples = 22050;
+
+    struct Run
+    {
+        int exitCode;
+        juce::String output; // standard output and standard error together
+    };
+
+    void SetUp() override;
+    void TearDown() override;
+
+    juce::File file (const juce::String& name) const;
+
+    /** Runs vacillo-render with these arguments; file names are relative to the scratch directory. */
+    Run render (juce::StringArray arguments) const;
+
+    /** A short float WAV of tones, different in each channel. */
+    juce::File writeSignal (const juce::String& name, int numChannels) const;
+
+    static juce::AudioBuffer<float> makeSignal (int numChannels);
+    static juce::AudioBuffer<float> readAudio (const juce::File& audioFile);
+    static juce::MemoryBlock readBytes (const juce::File& anyFile);
+
+    juce::File directory;
+};
