@@ -19,3 +19,11 @@ echo "Vacillo is built and installed:"
 echo "  VST3        $vst3_dir/Vacillo.vst3"
 echo "  LV2         $lv2_dir/Vacillo.lv2"
 echo "  Standalone  $PWD/$artefacts/Standalone/Vacillo"
+
+# A demo render, to hear the effect and see what its modulation did.
+mkdir -p out
+build/render/vacillo-render --quiet --demo --plot out/demo-modulation.png out/demo.wav
+echo
+echo "Demo render:"
+echo "  Audio       $PWD/out/demo.wav"
+echo "  Modulation  $PWD/out/demo-modulation.png"

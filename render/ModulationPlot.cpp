@@ -66,13 +66,14 @@ juce::Image ModulationPlot::draw() const
 
     const auto delays = getDelaysInMilliseconds();
     const auto delayRange = getOverallRange (delays);
+    // Delays start at 0 ms and gains never rise above 0 dB; a still modulation gets a short axis.
     drawPanel (g, delayArea, "Delay (ms)", delays,
-               makeValueAxis (0.0f, delayRange.isEmpty() ? 0.0f : delayRange.highest, smallestDelaySpanMs));
+               makeValueAxis (0.0f, juce::jmax (delayRange.highest, smallestDelaySpanMs)));
 
     const auto gains = getGainsInDecibels();
     const auto gainRange = getOverallRange (gains);
     drawPanel (g, gainArea, "Gain (dB)", gains,
-               makeValueAxis (gainRange.isEmpty() ? 0.0f : gainRange.lowest, 0.0f, smallestGainSpanDecibels));
+               makeValueAxis (juce::jmin (gainRange.lowest, -smallestGainSpanDecibels), 0.0f));
 
     g.setColour (Korvane::Colors::black);
     g.setFont (*Korvane::Fonts::GetInstance()->mediumFont);
@@ -92,17 +93,8 @@ juce::MemoryBlock ModulationPlot::encodePng (const juce::Image& image)
     return stream.getMemoryBlock();
 }
 
-ModulationPlot::Axis ModulationPlot::makeValueAxis (float lowest, float highest, float smallestSpan)
+ModulationPlot::Axis ModulationPlot::makeValueAxis (float lowest, float highest)
 {
-    if (highest - lowest < smallestSpan)
-    {
-        // A still modulation gets a short axis around its value rather than a zero-height one.
-        if (lowest >= 0.0f)
-            highest = lowest + smallestSpan;
-        else
-            lowest = highest - smallestSpan;
-    }
-
     const float step = getNiceStep (highest - lowest);
     return { std::floor (lowest / step) * step, std::ceil (highest / step) * step, step };
 }

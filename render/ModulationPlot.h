@@ -38,7 +38,7 @@ private:
         float lowest, highest, step;
     };
 
-    static Axis makeValueAxis (float lowest, float highest, float smallestSpan);
+    static Axis makeValueAxis (float lowest, float highest);
     static Axis makeTimeAxis (double seconds);
     static ModulationEnvelope::Range getOverallRange (const std::vector<Series>& channels);
 
