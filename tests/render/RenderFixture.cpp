@@ -4,8 +4,9 @@
 
 void RenderFixture::SetUp()
 {
-    directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("vacillo-render-test", {}, false);
+    // A random name, as CTest may run several of these tests at once.
+    const auto name = "vacillo-render-test-" + juce::String::toHexString (juce::Random().nextInt64());
+    directory = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {}, false);
     ASSERT_TRUE (directory.createDirectory().wasOk());
 }
 

@@ -57,7 +57,7 @@ long countAllocationsToRender (int numBlocks)
 }
 } // namespace
 
-TEST (RendererTest, MakesNoAllocationPerBlock)
+TEST (RenderAllocationTest, RenderLoopMakesNoAllocationPerBlock)
 {
     EXPECT_EQ (countAllocationsToRender (200), countAllocationsToRender (20));
 }
