@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds, and runs every test through CTest.
+# Installs what the tests need, builds, and runs every test through CTest; then builds the tests a
+# second time with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/) and runs them
+# again there. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -7,7 +9,18 @@ scripts/install-deps.sh
 scripts/build.sh
 
 # GUI tests need a display: give them a virtual one unless there is one already.
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure "$@"
-fi
-ctest --test-dir build --output-on-failure "$@"
+run_ctest() {
+    if [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" --output-on-failure "${@:2}"
+    else
+        ctest --test-dir "$1" --output-on-failure "${@:2}"
+    fi
+}
+
+run_ctest build "$@"
+
+scripts/build.sh --sanitize
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+    run_ctest build-sanitize "$@"

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -124,7 +126,7 @@ void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
     delayLeft.setLength (length);
     delayRight.setLength (length);
 
-const float fast = ParameterSmoother::coefficientFor (fastSmoothingSeconds, rate);
+    const float fast = ParameterSmoother::coefficientFor (fastSmoothingSeconds, rate);
     pitchSpeedSmoother.coefficient = fast;
     pitchAmountSmoother.coefficient = ParameterSmoother::coefficientFor (slowSmoothingSeconds, rate);
     pitchStereoSmoother.coefficient = fast;
@@ -159,6 +161,7 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     auto* const* channels = buffer.getArrayOfWritePointers();
     const double maximumDelaySamples = maximumDelaySeconds * getSampleRate();
     const bool useCache = cachePlainValues;
+    ModulationTrace* const trace = modulationTrace;
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -188,6 +191,14 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const auto right =
             runPath (pitchModulatorRight, dynamicsModulatorRight, delayRight, inputRight, maximumDelaySamples);
 
+        if (trace != nullptr && j < trace->capacity)
+        {
+            trace->delay[0][j] = left.delay;
+            trace->delay[1][j] = right.delay;
+            trace->gain[0][j] = left.gain;
+            trace->gain[1][j] = right.gain;
+        }
+
         if (numOutputs > 0)
         {
             const float outputs[2] = { left.output(), right.output() };
@@ -203,10 +214,7 @@ bool VacilloAudioProcessor::acceptsMidi() const { return false; }
 bool VacilloAudioProcessor::producesMidi() const { return false; }
 bool VacilloAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* VacilloAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* VacilloAudioProcessor::createEditor() { return new VacilloAudioProcessorEditor (*this); }
 
 bool VacilloAudioProcessor::hasEditor() const { return true; }
 

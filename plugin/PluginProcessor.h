@@ -50,6 +50,18 @@ public:
     /** Off only to measure what converting every parameter on every sample would cost. */
     bool cachePlainValues = true;
 
+    /** Where processBlock records, per sample, the delay (in samples) and the gain it applied to the
+        left [0] and right [1] path. Offline tools set it to show the modulation; each array must
+        hold `capacity` samples, and samples of a block beyond that are not recorded. */
+    struct ModulationTrace
+    {
+        float* delay[2] = {};
+        float* gain[2] = {};
+        int capacity = 0;
+    };
+
+    ModulationTrace* modulationTrace = nullptr;
+
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -13,6 +13,11 @@ packages=(
     xvfb xauth
 )
 
+# The fuzzer needs clang and its runtime libraries.
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-dev)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,136 @@
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+/** A stereo processor with every modulation at full depth, so bad values reach every read. */
+struct Harness
+{
+    explicit Harness (double rate = 48000.0)
+    {
+        for (const char* id : { "pitch amount", "pitch stereo", "dynamics amount", "dynamics stereo" })
+            setPlain (id, 100.0f);
+        for (const char* id : { "pitch speed", "dynamics speed" })
+            setPlain (id, 20.0f);
+        prepare (rate);
+    }
+
+    void setPlain (const char* id, float value)
+    {
+        auto* parameter = processor.parameterTree.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void prepare (double rate)
+    {
+        processor.setRateAndBufferSizeDetails (rate, 512);
+        processor.prepareToPlay (rate, 512);
+    }
+
+    /** Processes a block of a constant or a sine; returns the block. */
+    juce::AudioBuffer<float> process (int numSamples, float constant = 0.0f, bool sine = true, int numChannels = 2)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (c, i, sine ? 0.5f * std::sin (0.03f * (float) (phase + i)) : constant);
+        phase += numSamples;
+
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+
+    static bool allFiniteFrom (const juce::AudioBuffer<float>& buffer, int start)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = start; i < buffer.getNumSamples(); ++i)
+                if (!std::isfinite (buffer.getSample (c, i)))
+                    return false;
+        return true;
+    }
+
+    VacilloAudioProcessor processor;
+    int phase = 0;
+};
+} // namespace
+
+TEST (Robustness, RecoversWithin20msOfNonFiniteInput)
+{
+    for (float bad : { notANumber, infinity, -infinity })
+    {
+        Harness harness;
+        harness.process (48000); // past the first movement, so the delay wanders
+        harness.process (100, bad, false);
+
+        // The delay line holds at most 20 ms, plus one sample for the interpolation's older read.
+        const int recovery = 960 + 1;
+        const auto after = harness.process (4800);
+        EXPECT_TRUE (Harness::allFiniteFrom (after, recovery)) << bad;
+    }
+}
+
+TEST (Robustness, NonFiniteParameterValuesKeepTheLastFiniteValue)
+{
+    Harness harness;
+    harness.process (24000);
+
+    for (float bad : { notANumber, infinity, -infinity })
+    {
+        for (auto* parameter : harness.processor.getParameters())
+            parameter->setValue (bad);
+
+        const auto block = harness.process (4800);
+        EXPECT_TRUE (Harness::allFiniteFrom (block, 0)) << bad;
+    }
+
+    // Once valid values come back they are followed again.
+    for (auto* parameter : harness.processor.getParameters())
+        parameter->setValue (0.0f);
+    harness.process (4800);
+    const auto settled = harness.process (4800);
+    EXPECT_TRUE (Harness::allFiniteFrom (settled, 0));
+}
+
+TEST (Robustness, OddAndExtremeSampleRates)
+{
+    for (double rate : { 8000.0, 11025.0, 22050.0, 44056.0, 44100.0, 88200.0, 176400.0, 192000.0, 384000.0, 768000.0 })
+    {
+        Harness harness (rate);
+        testing::internal::CaptureStdout();
+        const auto block = harness.process ((int) rate);
+        testing::internal::GetCapturedStdout(); // reads past a fractional line end may warn; that is all
+
+        EXPECT_TRUE (Harness::allFiniteFrom (block, 0)) << rate;
+        EXPECT_LE (block.getMagnitude (0, block.getNumSamples()), 0.5f) << rate;
+    }
+}
+
+TEST (Robustness, TinyAndHugeBlocks)
+{
+    Harness harness;
+    harness.process (0);
+
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_TRUE (Harness::allFiniteFrom (harness.process (1), 0));
+
+    const auto huge = harness.process (65536);
+    EXPECT_TRUE (Harness::allFiniteFrom (huge, 0));
+    EXPECT_LE (huge.getMagnitude (0, huge.getNumSamples()), 0.5f);
+}
+
+TEST (Robustness, BufferWiderThanTheLayoutLeavesExtraChannelsAlone)
+{
+    Harness harness;
+    auto wide = harness.process (4800, 0.0f, true, 6);
+
+    for (int c = 2; c < 6; ++c)
+        for (int i = 0; i < wide.getNumSamples(); ++i)
+            ASSERT_EQ (wide.getSample (c, i), 0.5f * std::sin (0.03f * (float) i)) << c;
+}
