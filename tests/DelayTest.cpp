@@ -70,9 +70,11 @@ TEST (Delay, WarnsFromTheOldestSlotOnAndServesTheReadAnyway)
     EXPECT_EQ (value, 895.0f - 883.0f);
 
     // Past the end the read wraps onto newer samples: (writeIndex - n) mod L.
-    EXPECT_EQ (captureRead (line, 884 + 5, value), "Warning: tried to read 889 samples back in a 883 sample delay line.\n");
+    EXPECT_EQ (captureRead (line, 884 + 5, value),
+               "Warning: tried to read 889 samples back in a 883 sample delay line.\n");
     EXPECT_EQ (value, 895.0f - 5.0f);
-    EXPECT_EQ (captureRead (line, 3 * 884, value), "Warning: tried to read 2652 samples back in a 883 sample delay line.\n");
+    EXPECT_EQ (captureRead (line, 3 * 884, value),
+               "Warning: tried to read 2652 samples back in a 883 sample delay line.\n");
     EXPECT_EQ (value, 895.0f);
 }
 

@@ -71,7 +71,8 @@ TEST (Parameters, SkewsAreComputedInSinglePrecisionFromTheCentre)
         if (row.skew == 1.0f)
             continue;
         auto& range = dynamic_cast<juce::AudioParameterFloat*> (processor.parameterTree.getParameter (row.id))->range;
-        const float expected = std::log (0.5f) / std::log ((row.defaultValue - row.minimum) / (row.maximum - row.minimum));
+        const float expected =
+            std::log (0.5f) / std::log ((row.defaultValue - row.minimum) / (row.maximum - row.minimum));
         EXPECT_EQ (range.skew, expected) << row.id;
     }
 }
@@ -104,10 +105,10 @@ TEST (Parameters, AudioUnitIdsComeFromTheStringIds)
     };
 
     // The AudioUnit client hashes each string ID (h = 31 h + c) and clears the top bit.
-    for (const auto& row : { Row { "pitch speed", 1810917223u }, Row { "pitch amount", 1933561144u },
-                             Row { "pitch stereo", 307565784u }, Row { "dynamics speed", 797531451u },
-                             Row { "dynamics amount", 583373284u }, Row { "dynamics stereo", 1104861572u },
-                             Row { "ui dark mode", 759987585u } })
+    for (const auto& row :
+         { Row { "pitch speed", 1810917223u }, Row { "pitch amount", 1933561144u }, Row { "pitch stereo", 307565784u },
+           Row { "dynamics speed", 797531451u }, Row { "dynamics amount", 583373284u },
+           Row { "dynamics stereo", 1104861572u }, Row { "ui dark mode", 759987585u } })
     {
         const auto hash = (uint32_t) juce::String (row.id).hashCode() & 0x7fffffffu;
         EXPECT_EQ (hash, row.auId) << row.id;
@@ -175,7 +176,8 @@ TEST (Buses, AcceptsOnlyMonoToMonoAndStereoToStereo)
         bool accepted;
     };
 
-    const Set leftOnly = [] {
+    const Set leftOnly = []
+    {
         Set set;
         set.addChannel (Set::left);
         return set;

@@ -45,8 +45,7 @@ void processInBlocks (VacilloAudioProcessor& processor, juce::AudioBuffer<float>
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channelA, int channelB)
 {
     return std::memcmp (a.getReadPointer (channelA), b.getReadPointer (channelB),
-                        sizeof (float) * (size_t) a.getNumSamples())
-           == 0;
+                        sizeof (float) * (size_t) a.getNumSamples()) == 0;
 }
 
 /** A stereo processor prepared at a rate, with a fixed seed. */
@@ -111,8 +110,9 @@ TEST (Processing, DefaultsPassTheFirstQuarterSecondThroughUnchanged)
 
         for (int c = 0; c < 2; ++c)
         {
-            EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), sizeof (float) * (size_t) quarter),
-                       0);
+            EXPECT_EQ (
+                std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), sizeof (float) * (size_t) quarter),
+                0);
             EXPECT_NE (std::memcmp (buffer.getReadPointer (c, quarter + 10), input.getReadPointer (c, quarter + 10),
                                     sizeof (float) * (size_t) (rate * 0.5)),
                        0);
@@ -138,7 +138,8 @@ TEST (Processing, ZeroAmountsLeaveTheSignalUntouched)
 
 TEST (Processing, OutputDoesNotDependOnTheBlockSplit)
 {
-    auto render = [] (const std::vector<int>& sizes) {
+    auto render = [] (const std::vector<int>& sizes)
+    {
         Prepared prepared (44100.0, 2, 99);
         setPlain (prepared.processor, "pitch speed", 7.0f);
         setPlain (prepared.processor, "dynamics speed", 13.0f);
@@ -158,7 +159,8 @@ TEST (Processing, OutputDoesNotDependOnTheBlockSplit)
 
 TEST (Processing, SameSeedSameOutputOtherSeedOtherOutput)
 {
-    auto render = [] (uint32_t seed) {
+    auto render = [] (uint32_t seed)
+    {
         Prepared prepared (48000.0, 2, seed);
         auto buffer = makeInput (2, 48000);
         processInBlocks (prepared.processor, buffer, { 256 });
@@ -213,7 +215,8 @@ struct AnyLayoutProcessor : VacilloAudioProcessor
 
 TEST (Processing, ExtraOutputsAlternateLeftAndRight)
 {
-    auto render = [] (int numOutputs) {
+    auto render = [] (int numOutputs)
+    {
         AnyLayoutProcessor processor;
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::stereo());
@@ -239,7 +242,8 @@ TEST (Processing, EmptyBlocksAndMissingInputsAreHarmless)
 {
     Prepared prepared;
     auto buffer = makeInput (2, 48000);
-    const auto reference = [&] {
+    const auto reference = [&]
+    {
         Prepared other;
         auto copy = buffer;
         processInBlocks (other.processor, copy, { 512 });

@@ -67,8 +67,8 @@ TEST (State, FreshInstanceSavesTheDefaultBlock)
 TEST (State, SaveAndLoadRestoresEveryValue)
 {
     VacilloAudioProcessor source;
-    const std::pair<const char*, float> values[] = { { "pitch speed", 13.37f },    { "pitch amount", 71.25f },
-                                                     { "pitch stereo", 0.0f },     { "dynamics speed", 0.1f },
+    const std::pair<const char*, float> values[] = { { "pitch speed", 13.37f },     { "pitch amount", 71.25f },
+                                                     { "pitch stereo", 0.0f },      { "dynamics speed", 0.1f },
                                                      { "dynamics amount", 100.0f }, { "dynamics stereo", 3.5f },
                                                      { "ui dark mode", 1.0f } };
     for (const auto& [id, value] : values)
@@ -84,7 +84,8 @@ TEST (State, SaveAndLoadRestoresEveryValue)
 
     for (const auto& [id, value] : values)
     {
-        EXPECT_EQ (restored.parameterTree.getParameter (id)->getValue(), source.parameterTree.getParameter (id)->getValue())
+        EXPECT_EQ (restored.parameterTree.getParameter (id)->getValue(),
+                   source.parameterTree.getParameter (id)->getValue())
             << id;
         EXPECT_NEAR (plainValue (restored, id), value, 1e-4f) << id;
     }
