@@ -41,13 +41,21 @@ juce::File RenderFixture::writeSignal (const juce::String& name, int numChannels
 {
     const auto signal = makeSignal (numChannels);
     const auto target = file (name);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (target), sampleRate, (unsigned int) numChannels, 32, {}, 0));
-    EXPECT_NE (writer, nullptr);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formats.findFormatForFileExtension (target.getFileExtension());
+    auto stream = std::make_unique<juce::FileOutputStream> (target);
+
+    // The deepest the format has: float for WAV.
+    const std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
+        stream.get(), sampleRate, (unsigned int) numChannels, format->getPossibleBitDepths().getLast(), {}, 0));
+    EXPECT_NE (writer, nullptr) << name;
 
     if (writer != nullptr)
+    {
+        stream.release();
         writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+    }
 
     return target;
 }

@@ -26,7 +26,7 @@ protected:
     /** Runs vacillo-render with these arguments; file names are relative to the scratch directory. */
     Run render (juce::StringArray arguments) const;
 
-    /** A short float WAV of tones, different in each channel. */
+    /** A short file of tones, different in each channel, in the format its extension names. */
     juce::File writeSignal (const juce::String& name, int numChannels) const;
 
     static juce::AudioBuffer<float> makeSignal (int numChannels);

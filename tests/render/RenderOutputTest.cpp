@@ -161,6 +161,31 @@ TEST_F (RenderOutputTest, DemoIsTenSecondsOfStereoAt48kHz)
     EXPECT_EQ (reader->lengthInSamples, 480000);
 }
 
+class RenderInputFormatTest : public RenderOutputTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (RenderInputFormatTest, ReadsTheFormatAndKeepsItsRateAndLength)
+{
+    writeSignal (GetParam(), 2);
+
+    const auto run = render ({ GetParam(), "out.wav" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> output (formats.createReaderFor (file ("out.wav")));
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ (output->numChannels, 2u);
+    EXPECT_EQ (output->sampleRate, sampleRate);
+    EXPECT_EQ (output->lengthInSamples, numSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, RenderInputFormatTest, ::testing::Values ("in.aiff", "in.flac", "in.ogg"),
+    [] (const auto& testParam)
+    { return juce::String (testParam.param).fromLastOccurrenceOf (".", false, false).toStdString(); });
+
 struct FormatCase
 {
     const char* output;
