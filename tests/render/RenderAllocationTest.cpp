@@ -1,6 +1,6 @@
-#include "Renderer.h"
 #include "DemoSignalReader.h"
 #include "ModulationPlot.h"
+#include "Renderer.h"
 
 #include <gtest/gtest.h>
 
