@@ -32,12 +32,18 @@ void checkSavedBlock (const juce::MemoryBlock& block)
 }
 } // namespace
 
+// The parameter tree needs the framework running. The fuzzer starts it here and keeps it until the
+// process ends; the corpus test starts it in its own main.
+juce::ScopedJuceInitialiser_GUI* fuzzerFramework = nullptr;
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzerFramework = new juce::ScopedJuceInitialiser_GUI();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // The parameter tree needs the framework running; it stays up until the process ends.
-    static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (framework);
-
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
 
