@@ -11,9 +11,14 @@ constexpr int parameterVersion = 6;
 
 constexpr double maximumDelaySeconds = 0.02;
 constexpr double lineMarginSamples = 2.0;
+
 constexpr float fastSmoothingSeconds = 0.0025f;
 constexpr float slowSmoothingSeconds = 0.025f;
 constexpr float percent = 0.01f;
+
+/** Zero, negative, not-a-number or absurdly high rates are not processed at: they would size the lines
+    from garbage and leave the modulators' clocks stuck on NaN. */
+bool isUsableSampleRate (double sampleRate) { return sampleRate > 0.0 && sampleRate <= 10.0e6; }
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
                                                                float maximum, float interval, float centre)
@@ -116,6 +121,10 @@ const juce::String VacilloAudioProcessor::getName() const { return "Vacillo"; }
 
 void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    // processBlock stays silent until a usable rate comes.
+    if (!isUsableSampleRate (sampleRate))
+        return;
+
     const float rate = (float) sampleRate;
 
     for (auto* modulator :
@@ -152,7 +161,7 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples <= 0)
         return;
 
-    if (numInputs <= 0)
+    if (numInputs <= 0 || !isUsableSampleRate (getSampleRate()))
     {
         buffer.clear();
         return;

@@ -2,6 +2,7 @@
 // operator new and delete, and wraps the C allocator and pthread_mutex_lock (which the framework and
 // the C++ library use directly), counting calls made on this thread while counting is on.
 
+#include "HostSimulation.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -115,16 +116,6 @@ Counts countDuring (VacilloAudioProcessor& processor, juce::AudioBuffer<float>& 
     return { allocations, locks };
 }
 
-void prepare (VacilloAudioProcessor& processor, int channels, double rate)
-{
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor.setBusesLayout (layout);
-    processor.setRateAndBufferSizeDetails (rate, 512);
-    processor.prepareToPlay (rate, 512);
-}
 } // namespace
 
 TEST (AudioThread, CountingSeesAllocationsAndLocks)
@@ -154,12 +145,12 @@ TEST (AudioThread, ProcessBlockNeitherAllocatesNorLocks)
         auto& parameters = processor.getParameters();
         juce::AudioBuffer<float> buffer (channels, 512);
 
-        prepare (processor, channels, 44100.0);
+        prepareAsHost (processor, channels, 44100.0);
         auto first = countDuring (processor, buffer);
         EXPECT_EQ (first.allocations, 0) << "first block after prepareToPlay";
         EXPECT_EQ (first.locks, 0) << "first block after prepareToPlay";
 
-        prepare (processor, channels, 96000.0);
+        prepareAsHost (processor, channels, 96000.0);
         auto afterRateChange = countDuring (processor, buffer);
         EXPECT_EQ (afterRateChange.allocations, 0) << "after a sample-rate change";
         EXPECT_EQ (afterRateChange.locks, 0) << "after a sample-rate change";

@@ -1,3 +1,4 @@
+#include "HostSimulation.h"
 #include "plugin/ParameterSmoother.h"
 #include "plugin/PluginProcessor.h"
 
@@ -53,14 +54,8 @@ struct Prepared
 {
     explicit Prepared (double sampleRate = 48000.0, int channels = 2, uint32_t seed = 1)
     {
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-        processor.setBusesLayout (layout);
-        processor.setRateAndBufferSizeDetails (sampleRate, 512);
         processor.setRandomSeed (seed);
-        processor.prepareToPlay (sampleRate, 512);
+        prepareAsHost (processor, channels, sampleRate);
     }
 
     VacilloAudioProcessor processor;

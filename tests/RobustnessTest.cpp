@@ -112,6 +112,19 @@ TEST (Robustness, OddAndExtremeSampleRates)
     }
 }
 
+TEST (Robustness, RatesNoHostGivesAreSurvived)
+{
+    for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), 1.0e12 })
+    {
+        Harness harness (rate);
+        EXPECT_EQ (harness.process (512).getMagnitude (0, 512), 0.0f) << rate;
+
+        // Back to a real rate, everything works again.
+        harness.prepare (48000.0);
+        EXPECT_TRUE (Harness::allFiniteFrom (harness.process (4800), 0)) << rate;
+    }
+}
+
 TEST (Robustness, TinyAndHugeBlocks)
 {
     Harness harness;
