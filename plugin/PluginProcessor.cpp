@@ -42,6 +42,20 @@ uint32_t freshSeed()
     return (uint32_t) (ticks ^ (ticks >> 32)) ^ (++instanceCount * 0x9E3779B9u);
 }
 
+/** Whether a state block's text, as the framework's reader takes it (from byte 8, at most the length
+    field's count of bytes, up to a zero byte), is valid UTF-8. The framework's XML parser reads past the
+    end of text with broken multi-byte sequences, so a damaged block must be turned away before it. */
+bool holdsValidText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    return length > 0 && juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (length, sizeInBytes - 8));
+}
+
 /** The two neighbouring samples of one channel's delay line and what to make of them. */
 struct PathRead
 {
@@ -242,6 +256,9 @@ void VacilloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VacilloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsValidText (data, sizeInBytes))
+        return;
+
     const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
 
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
