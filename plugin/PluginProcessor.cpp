@@ -56,6 +56,22 @@ bool holdsValidText (const void* data, int sizeInBytes)
     return length > 0 && juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (length, sizeInBytes - 8));
 }
 
+/** XML allows an attribute only once per element. The framework's parser accepts repeats, and then a
+    parameter would take the first value while the next save writes the last: reject such documents. */
+bool hasUniqueAttributes (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return false;
+
+    for (const auto* child : element.getChildIterator())
+        if (!hasUniqueAttributes (*child))
+            return false;
+
+    return true;
+}
+
 /** The two neighbouring samples of one channel's delay line and what to make of them. */
 struct PathRead
 {
@@ -256,12 +272,13 @@ void VacilloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VacilloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! holdsValidText (data, sizeInBytes))
+    if (!holdsValidText (data, sizeInBytes))
         return;
 
     const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
 
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()) &&
+        hasUniqueAttributes (*xml))
         parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
