@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -42,10 +44,12 @@ uint32_t freshSeed()
     return (uint32_t) (ticks ^ (ticks >> 32)) ^ (++instanceCount * 0x9E3779B9u);
 }
 
-/** Whether a state block's text, as the framework's reader takes it (from byte 8, at most the length
-    field's count of bytes, up to a zero byte), is valid UTF-8. The framework's XML parser reads past the
-    end of text with broken multi-byte sequences, so a damaged block must be turned away before it. */
-bool holdsValidText (const void* data, int sizeInBytes)
+/** Whether the framework's XML parser can safely be given a state block's text, as its reader takes it
+    (from byte 8, at most the length field's count of bytes, up to a zero byte). The parser reads past the
+    end of text with broken UTF-8 sequences, and loops for ever on a processing instruction followed by text
+    inside an element; saved states never hold either (a processing instruction comes only before the
+    root element, as the XML declaration), so a damaged block that does is turned away before parsing. */
+bool isSafeToParse (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 9)
         return false;
@@ -53,7 +57,21 @@ bool holdsValidText (const void* data, int sizeInBytes)
     const auto* bytes = static_cast<const char*> (data);
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
-    return length > 0 && juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (length, sizeInBytes - 8));
+    if (length <= 0)
+        return false;
+
+    const auto maximumLength = (size_t) juce::jmin (length, sizeInBytes - 8);
+    const std::string_view text (bytes + 8, strnlen (bytes + 8, maximumLength));
+
+    size_t root = 0;
+    while ((root = text.find ('<', root)) != std::string_view::npos && root + 1 < text.size() &&
+           (text[root + 1] == '?' || text[root + 1] == '!'))
+        ++root;
+
+    const bool instructionInsideRoot =
+        root != std::string_view::npos && text.find ("<?", root) != std::string_view::npos;
+
+    return ! instructionInsideRoot && juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size());
 }
 
 /** XML allows an attribute only once per element. The framework's parser accepts repeats, and then a
@@ -66,7 +84,7 @@ bool hasUniqueAttributes (const juce::XmlElement& element)
                 return false;
 
     for (const auto* child : element.getChildIterator())
-        if (!hasUniqueAttributes (*child))
+        if (! hasUniqueAttributes (*child))
             return false;
 
     return true;
@@ -152,7 +170,7 @@ const juce::String VacilloAudioProcessor::getName() const { return "Vacillo"; }
 void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     // processBlock stays silent until a usable rate comes.
-    if (!isUsableSampleRate (sampleRate))
+    if (! isUsableSampleRate (sampleRate))
         return;
 
     const float rate = (float) sampleRate;
@@ -191,7 +209,7 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples <= 0)
         return;
 
-    if (numInputs <= 0 || !isUsableSampleRate (getSampleRate()))
+    if (numInputs <= 0 || ! isUsableSampleRate (getSampleRate()))
     {
         buffer.clear();
         return;
@@ -272,7 +290,7 @@ void VacilloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VacilloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (!holdsValidText (data, sizeInBytes))
+    if (! isSafeToParse (data, sizeInBytes))
         return;
 
     const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));

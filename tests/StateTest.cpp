@@ -112,6 +112,7 @@ TEST (State, IgnoresBlocksItCannotRead)
         { "XML cut inside an attribute", makeBlock (changed.substr (0, changed.find ("90.0"))) },
         { "other root tag", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0"/>)", "SETTINGS")) },
         { "repeated attribute", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0" value="10.0"/>)")) },
+        { "instruction inside the root", makeBlock (document (R"(<?x?>text<PARAM id="pitch amount" value="90.0"/>)")) },
         { "broken UTF-8", makeBlock (document ("<PARAM id=\"pitch amount\xcb\xcb\" value=\"90.0\"/>")) },
         { "UTF-8 cut at the end", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0"/>)") + "\xe2\x82") },
     };
