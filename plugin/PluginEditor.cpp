@@ -34,13 +34,6 @@ VacilloAudioProcessorEditor::VacilloAudioProcessorEditor (VacilloAudioProcessor&
 {
     const auto* fonts = Korvane::Fonts::GetInstance();
 
-    // "Speed" alone would not tell a screen-reader user which of two knobs it is.
-    const auto nameKnobs = [] (const juce::Label& section, std::initializer_list<Korvane::SliderGroup*> groups)
-    {
-        for (auto* group : groups)
-            group->slider.setTitle (section.getText() + " " + group->titleLabel.getText().toLowerCase());
-    };
-
     setSize (496, 224);
 
     logo.setBounds (16, 16, 32, 32);
@@ -74,7 +67,7 @@ VacilloAudioProcessorEditor::VacilloAudioProcessorEditor (VacilloAudioProcessor&
         if (auto* parameter = audioProcessor.parameterTree.getParameter (darkModeParameterID))
             parameter->setValue (isInDarkMode ? 0.0f : 1.0f);
 
-        setIsInDarkMode (!isInDarkMode);
+        setIsInDarkMode (! isInDarkMode);
     };
     addAndMakeVisible (themeButton);
 
@@ -82,31 +75,8 @@ VacilloAudioProcessorEditor::VacilloAudioProcessorEditor (VacilloAudioProcessor&
     versionLabel.setTopLeftPosition (themeButton.getX() - versionLabel.getWidth() - 8, 16);
     addAndMakeVisible (versionLabel);
 
-    pitchLabel.setBounds (16, 48, 224, 32);
-    pitchLabel.setText ("Pitch", juce::dontSendNotification);
-    pitchLabel.setLookAndFeel (&titleLabelLookAndFeel);
-    addAndMakeVisible (pitchLabel);
-
-    nameKnobs (pitchLabel, { &pitchSpeedGroup, &pitchAmountGroup, &pitchStereoGroup });
-    pitchSpeedGroup.setTopLeftPosition (16, 80);
-    pitchAmountGroup.setTopLeftPosition (96, 80);
-    pitchStereoGroup.setTopLeftPosition (176, 80);
-    addAndMakeVisible (pitchSpeedGroup);
-    addAndMakeVisible (pitchAmountGroup);
-    addAndMakeVisible (pitchStereoGroup);
-
-    amplitudeLabel.setBounds (256, 48, 224, 32);
-    amplitudeLabel.setText ("Amplitude", juce::dontSendNotification);
-    amplitudeLabel.setLookAndFeel (&titleLabelLookAndFeel);
-    addAndMakeVisible (amplitudeLabel);
-
-    nameKnobs (amplitudeLabel, { &dynamicsSpeedGroup, &dynamicsAmountGroup, &dynamicsStereoGroup });
-    dynamicsSpeedGroup.setTopLeftPosition (256, 80);
-    dynamicsAmountGroup.setTopLeftPosition (336, 80);
-    dynamicsStereoGroup.setTopLeftPosition (416, 80);
-    addAndMakeVisible (dynamicsSpeedGroup);
-    addAndMakeVisible (dynamicsAmountGroup);
-    addAndMakeVisible (dynamicsStereoGroup);
+    addSection (pitchLabel, "Pitch", 16, { &pitchSpeedGroup, &pitchAmountGroup, &pitchStereoGroup });
+    addSection (amplitudeLabel, "Amplitude", 256, { &dynamicsSpeedGroup, &dynamicsAmountGroup, &dynamicsStereoGroup });
 
     // Screen readers say what the help line would show.
     for (const auto& [component, text] : getHelpTexts())
@@ -208,6 +178,25 @@ void VacilloAudioProcessorEditor::setIsInDarkMode (bool isDark)
     themeButton.setButtonText (isDark ? "Light UI" : "Dark UI");
 
     repaint();
+}
+
+void VacilloAudioProcessorEditor::addSection (juce::Label& title, const juce::String& text, int x,
+                                              std::array<Korvane::SliderGroup*, 3> groups)
+{
+    title.setBounds (x, 48, 224, 32);
+    title.setText (text, juce::dontSendNotification);
+    title.setLookAndFeel (&titleLabelLookAndFeel);
+    addAndMakeVisible (title);
+
+    // The three controls stand 80 pixels apart under their title.
+    for (auto* group : groups)
+    {
+        // "Speed" alone would not tell a screen-reader user which of two knobs it is.
+        group->slider.setTitle (text + " " + group->titleLabel.getText().toLowerCase());
+        group->setTopLeftPosition (x, 80);
+        addAndMakeVisible (*group);
+        x += 80;
+    }
 }
 
 std::array<Korvane::SliderGroup*, 6> VacilloAudioProcessorEditor::getGroups()

@@ -57,6 +57,9 @@ public:
     juce::Label helpLabel;
 
 private:
+    /** Places a section title and its three controls, left edge at x. */
+    void addSection (juce::Label& title, const juce::String& text, int x, std::array<Korvane::SliderGroup*, 3> groups);
+
     std::array<Korvane::SliderGroup*, 6> getGroups();
 
     /** The components with a help text, in the order the mouse is tested against them. */

@@ -71,11 +71,16 @@ juce::AudioBuffer<float> RenderFixture::makeSignal (int numChannels)
     return signal;
 }
 
-juce::AudioBuffer<float> RenderFixture::readAudio (const juce::File& audioFile)
+std::unique_ptr<juce::AudioFormatReader> RenderFixture::openReader (const juce::File& audioFile)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (audioFile));
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (audioFile));
+}
+
+juce::AudioBuffer<float> RenderFixture::readAudio (const juce::File& audioFile)
+{
+    const auto reader = openReader (audioFile);
 
     if (reader == nullptr)
     {

@@ -30,6 +30,7 @@ protected:
     juce::File writeSignal (const juce::String& name, int numChannels) const;
 
     static juce::AudioBuffer<float> makeSignal (int numChannels);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& audioFile);
     static juce::AudioBuffer<float> readAudio (const juce::File& audioFile);
     static juce::MemoryBlock readBytes (const juce::File& anyFile);
 

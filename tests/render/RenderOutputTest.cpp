@@ -70,7 +70,7 @@ protected:
     /** Renders input.wav (made on first use) into `output` with these options; expects success. */
     juce::MemoryBlock renderInput (const juce::String& output, juce::StringArray options, int numChannels = 2)
     {
-        if (!file ("input.wav").existsAsFile())
+        if (! file ("input.wav").existsAsFile())
             writeSignal ("input.wav", numChannels);
 
         options.addArray ({ "input.wav", output });
@@ -152,9 +152,7 @@ TEST_F (RenderOutputTest, DemoIsTenSecondsOfStereoAt48kHz)
     const auto run = render ({ "--demo", "demo.wav" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file ("demo.wav")));
+    const auto reader = openReader (file ("demo.wav"));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_EQ (reader->sampleRate, 48000.0);
@@ -172,9 +170,7 @@ TEST_P (RenderInputFormatTest, ReadsTheFormatAndKeepsItsRateAndLength)
     const auto run = render ({ GetParam(), "out.wav" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> output (formats.createReaderFor (file ("out.wav")));
+    const auto output = openReader (file ("out.wav"));
     ASSERT_NE (output, nullptr);
     EXPECT_EQ (output->numChannels, 2u);
     EXPECT_EQ (output->sampleRate, sampleRate);
@@ -214,9 +210,7 @@ TEST_P (RenderFormatTest, WritesTheFormatAndDepthAsked)
 
     renderInput (format.output, options);
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file (format.output)));
+    const auto reader = openReader (file (format.output));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ ((int) reader->bitsPerSample, format.expectedBits);
     EXPECT_EQ (reader->usesFloatingPointData, format.expectFloatingPoint);
