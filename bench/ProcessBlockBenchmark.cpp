@@ -16,7 +16,7 @@ void processBlock (benchmark::State& state)
 
     juce::ScopedJuceInitialiser_GUI framework;
     VacilloAudioProcessor processor;
-    processor.cachePlainValues = !convertEverySample;
+    processor.cachePlainValues = ! convertEverySample;
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.setRandomSeed (1);
     processor.prepareToPlay (sampleRate, blockSize);

@@ -12,7 +12,7 @@ namespace
 {
 void require (bool condition, const char* what)
 {
-    if (!condition)
+    if (! condition)
     {
         std::fprintf (stderr, "state round trip broken: %s\n", what);
         std::abort();

@@ -20,7 +20,7 @@ public:
     {
         const float current = parameter.get();
 
-        if (!useCache || current != stored)
+        if (! useCache || current != stored)
         {
             stored = current;
             const float converted = convert();

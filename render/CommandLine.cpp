@@ -30,7 +30,7 @@ std::optional<double> parseNumber (const juce::String& text)
     errno = 0;
     const double value = std::strtod (utf8.c_str(), &end);
 
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || errno != 0 || !std::isfinite (value))
+    if (utf8.empty() || end != utf8.c_str() + utf8.size() || errno != 0 || ! std::isfinite (value))
         return std::nullopt;
 
     return value;
@@ -41,7 +41,7 @@ juce::Result parseInteger (const juce::String& name, const juce::String& text, j
 {
     const auto range = "(" + juce::String (minimum) + " to " + juce::String (maximum) + ")";
 
-    if (text.isEmpty() || text.length() > 12 || !text.containsOnly ("0123456789"))
+    if (text.isEmpty() || text.length() > 12 || ! text.containsOnly ("0123456789"))
         return juce::Result::fail (name + ": '" + text + "' is not a whole number " + range);
 
     result = text.getLargeIntValue();
@@ -101,7 +101,7 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, RenderOptio
     {
         const auto& argument = arguments[i];
 
-        if (!argument.startsWith ("--"))
+        if (! argument.startsWith ("--"))
         {
             positional.add (argument);
             continue;
@@ -118,7 +118,7 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, RenderOptio
             continue;
         }
 
-        if (!takesValue (name))
+        if (! takesValue (name))
             return juce::Result::fail ("unknown option: " + name + " (see --help)");
 
         juce::String value;
@@ -210,7 +210,7 @@ juce::Result CommandLine::parseParameter (const ParameterOption& option, const j
 {
     const auto number = parseNumber (value);
 
-    if (!number.has_value())
+    if (! number.has_value())
         return juce::Result::fail (juce::String (option.name) + ": '" + value + "' is not a number (range " +
                                    describeRange (option) + ")");
 
@@ -262,12 +262,12 @@ juce::Result CommandLine::checkOutputFormat (RenderOptions& options)
     if (options.bitsPerSample == 0)
         options.bitsPerSample = OutputFormat::getDefaultBitDepth (*format);
 
-    if (!format->getPossibleBitDepths().contains (options.bitsPerSample))
+    if (! format->getPossibleBitDepths().contains (options.bitsPerSample))
         return juce::Result::fail ("--bits: " + format->getFormatName() + "s take " +
                                    OutputFormat::describeBitDepths (*format) + " bits, not " +
                                    juce::String (options.bitsPerSample));
 
-    if (options.plot.has_value() && !options.plot->hasFileExtension (".png"))
+    if (options.plot.has_value() && ! options.plot->hasFileExtension (".png"))
         return juce::Result::fail ("--plot " + options.plot->getFullPathName() + ": the picture is a PNG file, " +
                                    "so its name must end in .png");
 

@@ -87,7 +87,7 @@ juce::MemoryBlock ModulationPlot::encodePng (const juce::Image& image)
     juce::MemoryOutputStream stream;
     juce::PNGImageFormat png;
 
-    if (!png.writeImageToStream (image, stream))
+    if (! png.writeImageToStream (image, stream))
         return {};
 
     return stream.getMemoryBlock();

@@ -37,7 +37,7 @@ juce::Result OutputFile::write (const juce::MemoryBlock& data) const
 
 juce::Result OutputFile::commit() const
 {
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot replace " + target.getFullPathName());
 
     return juce::Result::ok();

@@ -18,7 +18,7 @@ void ProgressBar::update (double fractionDone)
 {
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (!enabled || now - startTime < delayBeforeShowingMs || now - lastDrawTime < redrawIntervalMs)
+    if (! enabled || now - startTime < delayBeforeShowingMs || now - lastDrawTime < redrawIntervalMs)
         return;
 
     lastDrawTime = now;
@@ -39,7 +39,7 @@ bool ProgressBar::isStandardErrorATerminal() { return isatty (fileno (stderr)) !
 
 void ProgressBar::clear()
 {
-    if (!isShown)
+    if (! isShown)
         return;
 
     std::fprintf (stderr, "\r%*s\r", barWidth + 20, "");

@@ -112,7 +112,7 @@ juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce:
 
     stream.release(); // the writer owns it now
 
-    ProgressBar progress (!options.quiet && ProgressBar::isStandardErrorATerminal());
+    ProgressBar progress (! options.quiet && ProgressBar::isStandardErrorATerminal());
     Renderer renderer (processor, options.blockSize);
     renderer.onProgress = [&progress] (double fraction) { progress.update (fraction); };
 
@@ -134,7 +134,7 @@ juce::Result RenderCommand::writePlot (const ModulationEnvelope& envelope, const
 
 juce::Result RenderCommand::openSource (const RenderOptions& options, std::unique_ptr<juce::AudioFormatReader>& source)
 {
-    if (!options.input.has_value())
+    if (! options.input.has_value())
     {
         source = std::make_unique<DemoSignalReader>();
         return juce::Result::ok();
@@ -142,7 +142,7 @@ juce::Result RenderCommand::openSource (const RenderOptions& options, std::uniqu
 
     const auto& file = *options.input;
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return failWithFile (file, "no such file");
 
     juce::AudioFormatManager formats;
@@ -185,7 +185,7 @@ juce::Result RenderCommand::setUpProcessor (VacilloAudioProcessor& processor, co
 
 juce::Result RenderCommand::loadState (VacilloAudioProcessor& processor, const juce::File& file)
 {
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return failWithFile (file, "no such file");
 
     if (file.getSize() > largestStateFileBytes)
@@ -193,13 +193,13 @@ juce::Result RenderCommand::loadState (VacilloAudioProcessor& processor, const j
 
     juce::MemoryBlock block;
 
-    if (!file.loadFileAsData (block))
+    if (! file.loadFileAsData (block))
         return failWithFile (file, "cannot read the file");
 
     // The processor silently ignores a block it cannot use; the same test here turns that into an error.
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (processor.parameterTree.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameterTree.state.getType().toString()))
         return failWithFile (file, "not a saved Vacillo state");
 
     processor.setStateInformation (block.getData(), (int) block.getSize());

@@ -34,7 +34,7 @@ juce::Result Renderer::prepare (const juce::AudioFormatReader& source)
     layout.inputBuses.add (channelSet);
     layout.outputBuses.add (channelSet);
 
-    if (channelSet.size() != numChannels || !processor.setBusesLayout (layout))
+    if (channelSet.size() != numChannels || ! processor.setBusesLayout (layout))
         return juce::Result::fail ("the effect takes mono or stereo audio, not " + juce::String (numChannels) +
                                    " channels");
 
@@ -55,7 +55,7 @@ juce::Result Renderer::processAll (juce::AudioFormatReader& source, juce::AudioF
         const auto numSamples = (int) juce::jmin ((juce::int64) blockSize, length - start);
         buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
 
-        if (!source.read (&buffer, 0, numSamples, start, true, true))
+        if (! source.read (&buffer, 0, numSamples, start, true, true))
             return juce::Result::fail ("reading the input failed at sample " + juce::String (start));
 
         processor.processBlock (buffer, midi);
@@ -63,7 +63,7 @@ juce::Result Renderer::processAll (juce::AudioFormatReader& source, juce::AudioF
         if (envelope != nullptr)
             envelope->add (trace, numSamples);
 
-        if (!destination.writeFromAudioSampleBuffer (buffer, 0, numSamples))
+        if (! destination.writeFromAudioSampleBuffer (buffer, 0, numSamples))
             return juce::Result::fail ("writing the output failed at sample " + juce::String (start));
 
         if (onProgress != nullptr)

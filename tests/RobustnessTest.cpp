@@ -51,7 +51,7 @@ struct Harness
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             for (int i = start; i < buffer.getNumSamples(); ++i)
-                if (!std::isfinite (buffer.getSample (c, i)))
+                if (! std::isfinite (buffer.getSample (c, i)))
                     return false;
         return true;
     }

@@ -36,7 +36,7 @@ void Logo::mouseDown (const juce::MouseEvent&) { juce::URL (VACILLO_HOME_PAGE).l
 
 void Logo::timerCallback()
 {
-    if (frameCount % 4 != 0 || !stopRequested)
+    if (frameCount % 4 != 0 || ! stopRequested)
     {
         ++frameCount;
     }

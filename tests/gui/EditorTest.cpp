@@ -22,7 +22,7 @@ int textWidth (const char* text)
 /** Runs the message loop until the condition holds or two seconds have passed. */
 template <typename Condition> bool runLoopUntil (Condition condition)
 {
-    for (int i = 0; i < 40 && !condition(); ++i)
+    for (int i = 0; i < 40 && ! condition(); ++i)
         GuiTest::pumpMessages (50);
 
     return condition();
@@ -236,7 +236,7 @@ TEST_P (EditorThemeTest, ThemeButtonWritesTheParameterButTellsNoHost)
     processor.parameterTree.addParameterListener ("ui dark mode", &spy);
     const auto buttonBounds = editor->themeButton.getBounds();
 
-    for (const auto isDark : { !startsDark, startsDark })
+    for (const auto isDark : { ! startsDark, startsDark })
     {
         editor->themeButton.triggerClick();
         ASSERT_TRUE (runLoopUntil ([&] { return editor->isInDarkMode == isDark; }));
@@ -264,7 +264,7 @@ TEST_P (EditorThemeTest, ReopensInTheThemeChosenWithTheButton)
     editor.reset();
     open();
 
-    EXPECT_EQ (editor->isInDarkMode, !GetParam());
+    EXPECT_EQ (editor->isInDarkMode, ! GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P (LightAndDark, EditorThemeTest, testing::Values (false, true));
@@ -326,7 +326,7 @@ TEST_F (EditorTest, RestoredStateSetsTheTheme)
     EXPECT_TRUE (runLoopUntil ([&] { return editor->isInDarkMode; }));
 
     processor.setStateInformation (lightState.getData(), (int) lightState.getSize());
-    EXPECT_TRUE (runLoopUntil ([&] { return !editor->isInDarkMode; }));
+    EXPECT_TRUE (runLoopUntil ([&] { return ! editor->isInDarkMode; }));
 }
 
 //==============================================================================

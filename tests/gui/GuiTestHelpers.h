@@ -36,7 +36,7 @@ inline void pumpMessages (int milliseconds = 50)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
     while (juce::Time::getMillisecondCounter() < end)
-        if (!dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
 }
 
@@ -122,7 +122,7 @@ inline testing::AssertionResult hasText (const juce::Image& image, juce::Rectang
 {
     const auto coverage = measureInk (image, area, ink, paper);
 
-    if (!coverage.onlyInkAndPaper)
+    if (! coverage.onlyInkAndPaper)
         return testing::AssertionFailure() << "a colour other than ink and paper in " << area.toString();
 
     if (coverage.maxCoverage < 0.7f)
