@@ -52,8 +52,13 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
 /** A stereo processor prepared at a rate, with a fixed seed. */
 struct Prepared
 {
-    explicit Prepared (double sampleRate = 48000.0, int channels = 2, uint32_t seed = 1)
+    using Settings = std::initializer_list<std::pair<const char*, float>>;
+
+    /** Settings in place before prepareToPlay, so they hold unsmoothed from the first sample. */
+    explicit Prepared (double sampleRate = 48000.0, int channels = 2, uint32_t seed = 1, Settings settings = {})
     {
+        for (const auto& [id, value] : settings)
+            setPlain (processor, id, value);
         processor.setRandomSeed (seed);
         prepareAsHost (processor, channels, sampleRate);
     }
@@ -117,11 +122,8 @@ TEST (Processing, DefaultsPassTheFirstQuarterSecondThroughUnchanged)
 
 TEST (Processing, ZeroAmountsLeaveTheSignalUntouched)
 {
-    Prepared prepared;
-    setPlain (prepared.processor, "pitch amount", 0.0f);
-    setPlain (prepared.processor, "dynamics amount", 0.0f);
-    setPlain (prepared.processor, "pitch speed", 20.0f);
-    prepared.processor.prepareToPlay (48000.0, 512);
+    Prepared prepared (48000.0, 2, 1,
+                       { { "pitch amount", 0.0f }, { "dynamics amount", 0.0f }, { "pitch speed", 20.0f } });
 
     auto buffer = makeInput (2, 48000 * 3);
     const auto input = buffer;
@@ -135,9 +137,7 @@ TEST (Processing, OutputDoesNotDependOnTheBlockSplit)
 {
     auto render = [] (const std::vector<int>& sizes)
     {
-        Prepared prepared (44100.0, 2, 99);
-        setPlain (prepared.processor, "pitch speed", 7.0f);
-        setPlain (prepared.processor, "dynamics speed", 13.0f);
+        Prepared prepared (44100.0, 2, 99, { { "pitch speed", 7.0f }, { "dynamics speed", 13.0f } });
         auto buffer = makeInput (2, 44100 * 2);
         processInBlocks (prepared.processor, buffer, sizes);
         return buffer;
@@ -169,11 +169,8 @@ TEST (Processing, SameSeedSameOutputOtherSeedOtherOutput)
 
 TEST (Processing, ZeroStereoLinksBothChannels)
 {
-    Prepared prepared;
-    setPlain (prepared.processor, "pitch stereo", 0.0f);
-    setPlain (prepared.processor, "dynamics stereo", 0.0f);
-    setPlain (prepared.processor, "pitch amount", 100.0f);
-    prepared.processor.prepareToPlay (48000.0, 512);
+    Prepared prepared (48000.0, 2, 1,
+                       { { "pitch stereo", 0.0f }, { "dynamics stereo", 0.0f }, { "pitch amount", 100.0f } });
 
     auto buffer = makeInput (1, 48000 * 2);
     buffer.setSize (2, buffer.getNumSamples(), true);
@@ -259,11 +256,8 @@ TEST (Processing, EmptyBlocksAndMissingInputsAreHarmless)
 
 TEST (Processing, FullDepthAt44100ReadsWithinTheLine)
 {
-    Prepared prepared (44100.0, 2, 12);
-    setPlain (prepared.processor, "pitch amount", 100.0f);
-    setPlain (prepared.processor, "pitch speed", 20.0f);
-    setPlain (prepared.processor, "pitch stereo", 100.0f);
-    prepared.processor.prepareToPlay (44100.0, 512);
+    Prepared prepared (44100.0, 2, 12,
+                       { { "pitch amount", 100.0f }, { "pitch speed", 20.0f }, { "pitch stereo", 100.0f } });
 
     auto buffer = makeInput (2, 44100 * 5);
     testing::internal::CaptureStdout();
