@@ -2,10 +2,12 @@
 
 #include "PluginEditor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -44,13 +46,35 @@ uint32_t freshSeed()
     return (uint32_t) (ticks ^ (ticks >> 32)) ^ (++instanceCount * 0x9E3779B9u);
 }
 
+/** How deep elements nest in XML text, counting each "<name" as a level down and each "</" or "/>" as a
+    level up; a '<' cannot stand inside a value in well-formed XML, so this bounds the real depth. */
+int nestingDepth (std::string_view text)
+{
+    int depth = 0, deepest = 0;
+
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+    {
+        if (text[i] == '<' && text[i + 1] == '/')
+            --depth;
+        else if (text[i] == '/' && text[i + 1] == '>')
+            --depth;
+        else if (text[i] == '<' && text[i + 1] != '?' && text[i + 1] != '!')
+            deepest = std::max (deepest, ++depth);
+    }
+
+    return deepest;
+}
+
 /** Whether the framework's XML parser can safely be given a state block's text, as its reader takes it
     (from byte 8, at most the length field's count of bytes, up to a zero byte). The parser reads past the
-    end of text with broken UTF-8 sequences, and loops for ever on a processing instruction followed by text
-    inside an element; saved states never hold either (a processing instruction comes only before the
-    root element, as the XML declaration), so a damaged block that does is turned away before parsing. */
+    end of text with broken UTF-8 sequences, loops for ever on a processing instruction followed by text
+    inside an element, and recurses once per level of nesting until the stack runs out. Saved states hold
+    none of these (a processing instruction comes only before the root element, as the XML declaration,
+    and elements nest two deep), so a damaged block that does is turned away before parsing. */
 bool isSafeToParse (const void* data, int sizeInBytes)
 {
+    constexpr int deepestNesting = 32;
+
     if (data == nullptr || sizeInBytes < 9)
         return false;
 
@@ -71,20 +95,28 @@ bool isSafeToParse (const void* data, int sizeInBytes)
     const bool instructionInsideRoot =
         root != std::string_view::npos && text.find ("<?", root) != std::string_view::npos;
 
-    return ! instructionInsideRoot && juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size());
+    return ! instructionInsideRoot && nestingDepth (text) <= deepestNesting &&
+           juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size());
 }
 
-/** XML allows an attribute only once per element. The framework's parser accepts repeats, and then a
-    parameter would take the first value while the next save writes the last: reject such documents. */
-bool hasUniqueAttributes (const juce::XmlElement& element)
+/** XML allows an attribute only once per element. The framework's parser accepts repeats and keeps them
+    all as properties of the tree, and then a parameter would take the first value while the next save
+    writes the last: reject such documents. */
+bool hasUniqueProperties (const juce::ValueTree& tree)
 {
-    for (int i = 1; i < element.getNumAttributes(); ++i)
-        for (int j = 0; j < i; ++j)
-            if (element.getAttributeName (i) == element.getAttributeName (j))
-                return false;
+    std::vector<const char*> names; // identifiers are pooled: one name, one address
+    names.reserve ((size_t) tree.getNumProperties());
 
-    for (const auto* child : element.getChildIterator())
-        if (! hasUniqueAttributes (*child))
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+
+    std::sort (names.begin(), names.end());
+
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return false;
+
+    for (const auto& child : tree)
+        if (! hasUniqueProperties (child))
             return false;
 
     return true;
@@ -295,9 +327,13 @@ void VacilloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
 
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()) &&
-        hasUniqueAttributes (*xml))
-        parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (hasUniqueProperties (tree))
+        parameterTree.replaceState (tree);
 }
 
 bool VacilloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -113,6 +113,14 @@ TEST (State, IgnoresBlocksItCannotRead)
         { "other root tag", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0"/>)", "SETTINGS")) },
         { "repeated attribute", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0" value="10.0"/>)")) },
         { "instruction inside the root", makeBlock (document (R"(<?x?>text<PARAM id="pitch amount" value="90.0"/>)")) },
+        { "nested deeper than any saved state",
+          []
+          {
+              std::string nested;
+              for (int level = 0; level < 40; ++level)
+                  nested = "<a>" + nested + "</a>";
+              return makeBlock (document (nested));
+          }() },
         { "broken UTF-8", makeBlock (document ("<PARAM id=\"pitch amount\xcb\xcb\" value=\"90.0\"/>")) },
         { "UTF-8 cut at the end", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0"/>)") + "\xe2\x82") },
     };
