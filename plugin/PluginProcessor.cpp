@@ -176,8 +176,7 @@ VacilloAudioProcessor::VacilloAudioProcessor()
     pitchModulatorLeft.follower = &pitchModulatorRight;
     pitchModulatorRight.leader = &pitchModulatorLeft;
 
-    for (auto* modulator :
-         { &dynamicsModulatorLeft, &dynamicsModulatorRight, &pitchModulatorLeft, &pitchModulatorRight })
+    for (auto* modulator : modulators())
         modulator->random = &randomGenerator;
 }
 
@@ -207,8 +206,7 @@ void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
 
     const float rate = (float) sampleRate;
 
-    for (auto* modulator :
-         { &dynamicsModulatorLeft, &dynamicsModulatorRight, &pitchModulatorLeft, &pitchModulatorRight })
+    for (auto* modulator : modulators())
         modulator->sampleRate = rate;
 
     const int length = (int) (maximumDelaySeconds * sampleRate + lineMarginSamples);
@@ -344,6 +342,11 @@ bool VacilloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
         return false;
 
     return layouts.getMainInputChannelSet() == output;
+}
+
+std::array<RandomModulator*, 4> VacilloAudioProcessor::modulators()
+{
+    return { &dynamicsModulatorLeft, &dynamicsModulatorRight, &pitchModulatorLeft, &pitchModulatorRight };
 }
 
 void VacilloAudioProcessor::setRandomSeed (uint32_t seed) { randomGenerator.seed (seed); }

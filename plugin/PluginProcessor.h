@@ -8,6 +8,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 /** Vacillo's audio processor: reads each channel through a delay line whose delay wanders at random
     and scales it by a gain that dips at random. */
 class VacilloAudioProcessor : public juce::AudioProcessor
@@ -64,6 +66,7 @@ public:
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    std::array<RandomModulator*, 4> modulators();
 
     juce::RangedAudioParameter* pitchSpeedParameter = nullptr;
     juce::RangedAudioParameter* pitchAmountParameter = nullptr;

@@ -1,3 +1,4 @@
+#include "HostSimulation.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,7 @@ struct Harness
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    void prepare (double rate)
-    {
-        processor.setRateAndBufferSizeDetails (rate, 512);
-        processor.prepareToPlay (rate, 512);
-    }
+    void prepare (double rate) { prepareAsHost (processor, 2, rate); }
 
     /** Processes a block of a constant or a sine; returns the block. */
     juce::AudioBuffer<float> process (int numSamples, float constant = 0.0f, bool sine = true, int numChannels = 2)
