@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
-scripts/build.sh
+# Only what a user gets: the plug-ins, the standalone application and the renderer.
+scripts/build.sh Vacillo_VST3 Vacillo_LV2 Vacillo_Standalone vacillo-render
 
 artefacts=build/Vacillo_artefacts/Release
 vst3_dir="$HOME/.vst3"

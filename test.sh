@@ -2,11 +2,21 @@
 # Installs what the tests need, builds, and runs every test through CTest; then builds the tests a
 # second time with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/) and runs them
 # again there. Any failure or sanitizer report fails the run.
+#
+#   ./test.sh [--juce DIR] [CTEST OPTIONS...]
+#
+# With --juce DIR (or VACILLO_TEST_JUCE_DIR=DIR) it also builds the whole suite against the JUCE source
+# tree DIR (build-juce/, Release) and runs it there: CI does this with JUCE 8.0.0.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+juce_dir="${VACILLO_TEST_JUCE_DIR:-}"
+if [ "${1:-}" = "--juce" ]; then
+    juce_dir="${2:?--juce needs the path of a JUCE source tree}"
+    shift 2
+fi
+
 scripts/install-deps.sh
-scripts/build.sh
 
 # GUI tests need a display: give them a virtual one unless there is one already.
 run_ctest() {
@@ -17,6 +27,7 @@ run_ctest() {
     fi
 }
 
+scripts/build.sh
 run_ctest build "$@"
 
 scripts/build.sh --sanitize
@@ -24,3 +35,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
     run_ctest build-sanitize "$@"
+
+if [ -n "$juce_dir" ]; then
+    scripts/build.sh --juce "$juce_dir"
+    run_ctest build-juce "$@"
+fi

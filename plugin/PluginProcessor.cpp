@@ -178,6 +178,25 @@ VacilloAudioProcessor::VacilloAudioProcessor()
 
     for (auto* modulator : modulators())
         modulator->random = &randomGenerator;
+
+    recordSnappedDefaults();
+}
+
+void VacilloAudioProcessor::recordSnappedDefaults()
+{
+    // The tree's adapters start from each default converted without snapping to the parameter's steps
+    // (39.99999618530273 for 40). Some framework versions compare values within float tolerance and
+    // then never replace that with the snapped default, so a fresh instance would save the unsnapped
+    // text. Tell every adapter its parameter's value once, and write that value into the tree.
+    for (auto* parameter : getParameters())
+    {
+        const auto& ranged = dynamic_cast<const juce::RangedAudioParameter&> (*parameter);
+        const float value = parameter->getValue();
+
+        parameter->sendValueChangedMessageToListeners (value);
+        parameterTree.state.getChildWithProperty ("id", ranged.paramID)
+            .setProperty ("value", ranged.convertFrom0to1 (value), nullptr);
+    }
 }
 
 VacilloAudioProcessor::~VacilloAudioProcessor() = default;

@@ -66,6 +66,7 @@ public:
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void recordSnappedDefaults();
     std::array<RandomModulator*, 4> modulators();
 
     juce::RangedAudioParameter* pitchSpeedParameter = nullptr;

@@ -43,13 +43,6 @@ Fonts* Fonts::GetInstance()
     return instance;
 }
 
-float Fonts::getStringWidth (const juce::Font& font, const juce::String& text)
-{
-#if JUCE_MAJOR_VERSION >= 8
-    return juce::GlyphArrangement::getStringWidth (font, text);
-#else
-    return font.getStringWidthFloat (text);
-#endif
-}
+float Fonts::getStringWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
 
 } // namespace Korvane
