@@ -4,6 +4,7 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,15 +33,7 @@ void checkSavedBlock (const juce::MemoryBlock& block)
 }
 } // namespace
 
-// The parameter tree needs the framework running. The fuzzer starts it here and keeps it until the
-// process ends; the corpus test starts it in its own main.
-juce::ScopedJuceInitialiser_GUI* fuzzerFramework = nullptr;
-
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzzerFramework = new juce::ScopedJuceInitialiser_GUI();
-    return 0;
-}
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -61,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto& after = reloaded.getParameters();
     for (int i = 0; i < before.size(); ++i)
     {
-        const float a = before[i]->getValue(), b = after[i]->getValue();
-        require (a == b || (std::isnan (a) && std::isnan (b)), "a parameter did not survive the round trip");
+        require (std::isfinite (before[i]->getValue()), "a loaded parameter is not a finite number");
+        require (before[i]->getValue() == after[i]->getValue(), "a parameter did not survive the round trip");
     }
 
     return 0;

@@ -1,13 +1,10 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "StateLoader.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
-#include <string_view>
-#include <vector>
 
 namespace
 {
@@ -44,82 +41,6 @@ uint32_t freshSeed()
     static std::atomic<uint32_t> instanceCount { 0 };
     const auto ticks = (uint64_t) juce::Time::getHighResolutionTicks();
     return (uint32_t) (ticks ^ (ticks >> 32)) ^ (++instanceCount * 0x9E3779B9u);
-}
-
-/** How deep elements nest in XML text, counting each "<name" as a level down and each "</" or "/>" as a
-    level up; a '<' cannot stand inside a value in well-formed XML, so this bounds the real depth. */
-int nestingDepth (std::string_view text)
-{
-    int depth = 0, deepest = 0;
-
-    for (size_t i = 0; i + 1 < text.size(); ++i)
-    {
-        if (text[i] == '<' && text[i + 1] == '/')
-            --depth;
-        else if (text[i] == '/' && text[i + 1] == '>')
-            --depth;
-        else if (text[i] == '<' && text[i + 1] != '?' && text[i + 1] != '!')
-            deepest = std::max (deepest, ++depth);
-    }
-
-    return deepest;
-}
-
-/** Whether the framework's XML parser can safely be given a state block's text, as its reader takes it
-    (from byte 8, at most the length field's count of bytes, up to a zero byte). The parser reads past the
-    end of text with broken UTF-8 sequences, loops for ever on a processing instruction followed by text
-    inside an element, and recurses once per level of nesting until the stack runs out. Saved states hold
-    none of these (a processing instruction comes only before the root element, as the XML declaration,
-    and elements nest two deep), so a damaged block that does is turned away before parsing. */
-bool isSafeToParse (const void* data, int sizeInBytes)
-{
-    constexpr int deepestNesting = 32;
-
-    if (data == nullptr || sizeInBytes < 9)
-        return false;
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-
-    if (length <= 0)
-        return false;
-
-    const auto maximumLength = (size_t) juce::jmin (length, sizeInBytes - 8);
-    const std::string_view text (bytes + 8, strnlen (bytes + 8, maximumLength));
-
-    size_t root = 0;
-    while ((root = text.find ('<', root)) != std::string_view::npos && root + 1 < text.size() &&
-           (text[root + 1] == '?' || text[root + 1] == '!'))
-        ++root;
-
-    const bool instructionInsideRoot =
-        root != std::string_view::npos && text.find ("<?", root) != std::string_view::npos;
-
-    return ! instructionInsideRoot && nestingDepth (text) <= deepestNesting &&
-           juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size());
-}
-
-/** XML allows an attribute only once per element. The framework's parser accepts repeats and keeps them
-    all as properties of the tree, and then a parameter would take the first value while the next save
-    writes the last: reject such documents. */
-bool hasUniqueProperties (const juce::ValueTree& tree)
-{
-    std::vector<const char*> names; // identifiers are pooled: one name, one address
-    names.reserve ((size_t) tree.getNumProperties());
-
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
-
-    std::sort (names.begin(), names.end());
-
-    if (std::adjacent_find (names.begin(), names.end()) != names.end())
-        return false;
-
-    for (const auto& child : tree)
-        if (! hasUniqueProperties (child))
-            return false;
-
-    return true;
 }
 
 /** The two neighbouring samples of one channel's delay line and what to make of them. */
@@ -339,18 +260,8 @@ void VacilloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VacilloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! isSafeToParse (data, sizeInBytes))
-        return;
-
-    const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-
-    if (hasUniqueProperties (tree))
-        parameterTree.replaceState (tree);
+    // A host has no use for the reason a block was refused: the current values simply stay.
+    StateLoader (parameterTree).load (data, sizeInBytes);
 }
 
 bool VacilloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

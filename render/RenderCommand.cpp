@@ -8,6 +8,8 @@
 #include "ProgressBar.h"
 #include "Renderer.h"
 
+#include "plugin/StateLoader.h"
+
 #include <iostream>
 #include <optional>
 
@@ -196,14 +198,9 @@ juce::Result RenderCommand::loadState (VacilloAudioProcessor& processor, const j
     if (! file.loadFileAsData (block))
         return failWithFile (file, "cannot read the file");
 
-    // The processor silently ignores a block it cannot use; the same test here turns that into an error.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (processor.parameterTree.state.getType().toString()))
-        return failWithFile (file, "not a saved Vacillo state");
-
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-    return juce::Result::ok();
+    // The same loader as the plug-in's, which a host calls without asking why a block was refused.
+    const auto loaded = StateLoader (processor.parameterTree).load (block.getData(), (int) block.getSize());
+    return loaded.failed() ? failWithFile (file, loaded.getErrorMessage()) : loaded;
 }
 
 int RenderCommand::fail (const juce::Result& result, ExitCode code)

@@ -4,12 +4,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
-// Replays the state fuzzer's corpus (valid states, every kind of block the loader ignores, and what
-// fuzzing has found) through the fuzz target's checks.
-TEST (StateCorpus, EveryBlockLoadsOrIsIgnoredAndSavesBackSoundly)
+// Replays a fuzz target's corpus (its seeds and what fuzzing has found) through the target's own checks,
+// which abort on a fault. Built once per target, with VACILLO_FUZZ_CORPUS naming the corpus.
+TEST (FuzzCorpus, EveryInputPassesTheTargetsChecks)
 {
-    const auto files = juce::File (VACILLO_STATE_CORPUS).findChildFiles (juce::File::findFiles, false);
-    ASSERT_GE (files.size(), 10);
+    const auto files = juce::File (VACILLO_FUZZ_CORPUS).findChildFiles (juce::File::findFiles, false);
+    ASSERT_GE (files.size(), 5);
 
     for (const auto& file : files)
     {

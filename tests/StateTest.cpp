@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,28 @@ float plainValue (VacilloAudioProcessor& processor, const char* id)
     return parameter->convertFrom0to1 (parameter->getValue());
 }
 
-/** A document with the given children inside the usual root. */
+/** A document with the given children inside the usual root; `root` may carry attributes after its tag. */
 std::string document (const std::string& children, const std::string& root = "PARAMETERS")
 {
-    return R"(<?xml version="1.0" encoding="UTF-8"?> <)" + root + ">" + children + "</" + root + ">";
+    const auto tag = root.substr (0, root.find (' '));
+    return R"(<?xml version="1.0" encoding="UTF-8"?> <)" + root + ">" + children + "</" + tag + ">";
+}
+
+/** `levels` elements nested in one another, each opened with `opening` and closed with "</a>". */
+std::string nested (int levels, const std::string& opening)
+{
+    std::string text;
+    for (int level = 0; level < levels; ++level)
+        text = opening + text + "</a>";
+    return text;
+}
+
+/** A document that sets "pitch amount" to 90, padded with a comment to exactly `bytes` bytes. */
+std::string paddedDocument (int bytes)
+{
+    const auto unpadded = document (R"(<PARAM id="pitch amount" value="90.0"/><!---->)");
+    return document (R"(<PARAM id="pitch amount" value="90.0"/><!--)" +
+                     std::string ((size_t) bytes - unpadded.size(), ' ') + "-->");
 }
 } // namespace
 
@@ -92,44 +111,89 @@ TEST (State, SaveAndLoadRestoresEveryValue)
     EXPECT_EQ (savedText (restored), savedText (source));
 }
 
-TEST (State, IgnoresBlocksItCannotRead)
+TEST (State, RefusesBlocksNoSaveHoldsAndSaysWhy)
 {
-    const std::string changed = document (R"(<PARAM id="pitch amount" value="90.0"/>)");
+    const std::string amount = R"(<PARAM id="pitch amount" value="90.0"/>)";
+    const std::string changed = document (amount);
 
     struct Case
     {
         const char* name;
         juce::MemoryBlock block;
+        const char* reason; // a part of the loader's message
     };
 
     const Case cases[] = {
-        { "empty", {} },
-        { "eight bytes", juce::MemoryBlock (makeBlock ("").getData(), 8) },
-        { "other magic", makeBlock (changed, (int) changed.size(), 0x22324356) },
-        { "length zero", makeBlock (changed, 0) },
-        { "negative length", makeBlock (changed, -5) },
-        { "not XML", makeBlock ("this is not a document") },
-        { "XML cut inside an attribute", makeBlock (changed.substr (0, changed.find ("90.0"))) },
-        { "other root tag", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0"/>)", "SETTINGS")) },
-        { "repeated attribute", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0" value="10.0"/>)")) },
-        { "instruction inside the root", makeBlock (document (R"(<?x?>text<PARAM id="pitch amount" value="90.0"/>)")) },
-        { "nested deeper than any saved state",
-          []
-          {
-              std::string nested;
-              for (int level = 0; level < 40; ++level)
-                  nested = "<a>" + nested + "</a>";
-              return makeBlock (document (nested));
-          }() },
-        { "broken UTF-8", makeBlock (document ("<PARAM id=\"pitch amount\xcb\xcb\" value=\"90.0\"/>")) },
-        { "UTF-8 cut at the end", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0"/>)") + "\xe2\x82") },
+        { "empty", {}, "not a saved Vacillo state" },
+        { "eight bytes", juce::MemoryBlock (makeBlock ("").getData(), 8), "not a saved Vacillo state" },
+        { "other magic", makeBlock (changed, (int) changed.size(), 0x22324356), "not a saved Vacillo state" },
+        { "length zero", makeBlock (changed, 0), "not a saved Vacillo state" },
+        { "negative length", makeBlock (changed, -5), "not a saved Vacillo state" },
+        { "not XML", makeBlock ("this is not a document"), "syntax error" },
+        { "XML cut inside an attribute", makeBlock (changed.substr (0, changed.find ("90.0"))), "unclosed token" },
+        { "other root tag", makeBlock (document (amount, "SETTINGS")), "its root element is <SETTINGS>" },
+        { "repeated attribute", makeBlock (document (R"(<PARAM id="pitch amount" value="90.0" value="10.0"/>)")),
+          "duplicate attribute" },
+        { "document type",
+          makeBlock (R"(<?xml version="1.0"?><!DOCTYPE PARAMETERS><PARAMETERS>)" + amount + "</PARAMETERS>"),
+          "document type" },
+        { "entity declarations",
+          makeBlock (R"(<?xml version="1.0"?><!DOCTYPE PARAMETERS [<!ENTITY a "90.0"><!ENTITY b "&a;&a;">]>)"
+                     R"(<PARAMETERS><PARAM id="pitch amount" value="&a;"/></PARAMETERS>)"),
+          "document type" },
+        { "instruction inside the root", makeBlock (document ("<?x?>text" + amount)), "processing instruction" },
+        { "instruction before the root",
+          makeBlock (R"(<?xml version="1.0"?><?x?><PARAMETERS>)" + amount + "</PARAMETERS>"),
+          "processing instruction" },
+        { "nested deeper than any save", makeBlock (document (nested (32, "<a>"))), "nest more than 32 deep" },
+        { "nested behind \"/>\" in attributes", makeBlock (document (nested (40, R"(<a b="/>/>">)"))),
+          "nest more than 32 deep" },
+        { "nested behind \"/>\" in text", makeBlock (document (nested (40, "<a>/>/>"))), "nest more than 32 deep" },
+        { "value nan", makeBlock (document (R"(<PARAM id="pitch amount" value="nan"/>)")),
+          "parameter 'pitch amount' has the value 'nan'" },
+        { "value inf", makeBlock (document (R"(<PARAM id="dynamics speed" value="inf"/>)")), "has the value 'inf'" },
+        { "value -inf", makeBlock (document (R"(<PARAM id="ui dark mode" value="-inf"/>)")), "has the value '-inf'" },
+        { "value beyond a float", makeBlock (document (R"(<PARAM id="pitch speed" value="1e39"/>)")),
+          "has the value '1e39'" },
+        { "broken UTF-8", makeBlock (document ("<PARAM id=\"pitch amount\xcb\xcb\" value=\"90.0\"/>")),
+          "not well-formed" },
+        { "UTF-8 cut at the end", makeBlock (changed + "\xe2\x82"), "partial character" },
+        { "text longer than the cap", makeBlock (paddedDocument (StateLoader::largestTextBytes + 1)),
+          "longer than 65536 bytes" },
     };
 
     for (const auto& c : cases)
     {
         VacilloAudioProcessor processor;
+        const auto result = StateLoader (processor.parameterTree).load (c.block.getData(), (int) c.block.getSize());
+        EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << c.name << ": " << result.getErrorMessage();
+
         load (processor, c.block);
         EXPECT_EQ (savedText (processor), defaultDocument) << c.name;
+    }
+}
+
+TEST (State, AcceptsWellFormedDocumentsBeyondWhatSavesWrite)
+{
+    const std::string amount = R"(<PARAM id="pitch amount" value="90.0"/>)";
+    const std::pair<const char*, std::string> cases[] = {
+        { "comments", R"(<!-- by hand --><PARAMETERS><!-- here too -->)" + amount + "</PARAMETERS>" },
+        { "character data", document (amount + R"(<PARAM id="old" value="1"><![CDATA[<&>]]></PARAM>)") },
+        { "character references", document (R"(<PARAM id="pitch amount" value="9&#48;.&#x30;"/>)") },
+        { "spaces, line breaks and single quotes", document ("\n  <PARAM  id='pitch amount'\n value=' 90.0'  />\n") },
+        { "a non-finite value for no parameter", document (R"(<PARAM id="old" value="nan"/>)" + amount) },
+        { "nested as deep as allowed", document (amount + nested (31, "<a>")) },
+        { "text as long as allowed", paddedDocument (StateLoader::largestTextBytes) },
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        VacilloAudioProcessor processor;
+        const auto block = makeBlock (text);
+        const auto result = StateLoader (processor.parameterTree).load (block.getData(), (int) block.getSize());
+
+        EXPECT_TRUE (result.wasOk()) << name << ": " << result.getErrorMessage();
+        EXPECT_FLOAT_EQ (plainValue (processor, "pitch amount"), 90.0f) << name;
     }
 }
 

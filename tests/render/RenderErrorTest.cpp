@@ -38,6 +38,10 @@ const ErrorCase errorCases[] = {
       1,
       "other.state: not a saved Vacillo state" },
     { "MissingState", { "--state", "missing.state", "input.wav", "out.wav" }, 1, "missing.state: no such file" },
+    { "StateRefused",
+      { "--state", "refused.state", "input.wav", "out.wav" },
+      1,
+      "refused.state: not a saved Vacillo state: parameter 'pitch amount' has the value 'nan'" },
 };
 
 void PrintTo (const ErrorCase& errorCase, std::ostream* stream) { *stream << errorCase.name; }
@@ -53,12 +57,22 @@ protected:
         writeSignal ("three.wav", 3);
         file ("notes.txt").replaceWithText ("not audio, not a state");
 
-        // A well-formed state block whose root the processor does not take: it would be ignored silently.
-        juce::MemoryBlock otherState;
-        juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SETTINGS"), otherState);
-        file ("other.state").replaceWithData (otherState.getData(), otherState.getSize());
+        // Well-formed state blocks that the processor refuses silently: another root, a value that is no number.
+        writeState ("other.state", juce::XmlElement ("SETTINGS"));
+        juce::XmlElement refused ("PARAMETERS");
+        auto* child = refused.createNewChildElement ("PARAM");
+        child->setAttribute ("id", "pitch amount");
+        child->setAttribute ("value", "nan");
+        writeState ("refused.state", refused);
 
         filesBefore = listFiles();
+    }
+
+    void writeState (const juce::String& name, const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        file (name).replaceWithData (block.getData(), block.getSize());
     }
 
     juce::StringArray listFiles() const

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string_view>
+
+/** Restores a parameter tree from a saved state block: the framework's binary XML wrapper around the tree
+    as XML text. A block comes from outside (a project, a preset, a copied instance, a file), so a
+    conforming parser that does not recurse (expat) reads its text first, and the framework's own parser,
+    which recurses per level and trusts its input, only ever sees text that passed. Turned away, besides
+    what is not well-formed XML (broken UTF-8 and repeated attributes included): document type and entity
+    declarations, processing instructions other than the leading XML declaration, elements nested deeper
+    than any save nests them, text longer than any save writes, and a non-finite value for a parameter.
+    None of these is in a block the plug-in saved. */
+class StateLoader
+{
+public:
+    /** A saved state is a few hundred bytes. The cap keeps the framework's parsing, whose cost grows
+        faster than the text for some documents, far below a host's patience. */
+    static constexpr int largestTextBytes = 64 * 1024;
+
+    /** Saves nest elements two deep. */
+    static constexpr int deepestNesting = 32;
+
+    explicit StateLoader (juce::AudioProcessorValueTreeState& parameterTree);
+
+    /** Replaces the tree's state with the block's, or leaves it untouched and says why not. */
+    juce::Result load (const void* data, int sizeInBytes) const;
+
+    /** The XML text of a block as the framework reads it: from byte 8, at most as many bytes as the
+        length field gives and the block holds, ending early at a zero byte. Empty when the header is
+        not the framework's. */
+    static std::string_view textOf (const void* data, int sizeInBytes);
+
+private:
+    static juce::Result screen (std::string_view text);
+    juce::Result checkValues (const juce::ValueTree& state) const;
+
+    juce::AudioProcessorValueTreeState& tree;
+};
