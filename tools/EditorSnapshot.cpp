@@ -17,6 +17,12 @@ bool writeSnapshot (bool dark, const juce::File& file)
     theme->setValueNotifyingHost (dark ? 1.0f : 0.0f);
 
     const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+    // The controls write their value texts through asynchronous notifications: let them arrive.
+    auto* messageManager = juce::MessageManager::getInstance();
+    juce::Timer::callAfterDelay (200, [messageManager] { messageManager->stopDispatchLoop(); });
+    messageManager->runDispatchLoop();
+
     juce::Image image (juce::Image::ARGB, editor->getWidth() * scale, editor->getHeight() * scale, true);
     {
         juce::Graphics g (image);

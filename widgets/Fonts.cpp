@@ -43,6 +43,9 @@ Fonts* Fonts::GetInstance()
     return instance;
 }
 
-float Fonts::getStringWidth (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text); }
+float Fonts::getStringWidth (const juce::Font& font, const juce::String& text)
+{
+    return font.getStringWidthFloat (text);
+}
 
 } // namespace Korvane
