@@ -1,60 +1,105 @@
+// The processor's cost per stereo frame beside the oracle's, the plain transcription of the signal
+// path the tests hold it to (with each parameter converted only when it changes, as the processor
+// does). Each runs with its parameters held or all automated every block, as one instance or as 16
+// (each with its own lines and buffers, so the caches feel them).
+
+#include "oracle/Engine.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** Cost of processBlock per stereo frame. Arguments: automate the parameters every block (0/1),
-    convert every parameter every sample instead of only on change (0/1). */
-void processBlock (benchmark::State& state)
+struct ProcessorInstance
 {
-    const bool automate = state.range (0) != 0;
-    const bool convertEverySample = state.range (1) != 0;
+    ProcessorInstance()
+    {
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.setRandomSeed (1);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
 
-    juce::ScopedJuceInitialiser_GUI framework;
+    VacilloAudioProcessor& parameters() { return processor; }
+    void process (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
+
     VacilloAudioProcessor processor;
-    processor.cachePlainValues = ! convertEverySample;
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.setRandomSeed (1);
-    processor.prepareToPlay (sampleRate, blockSize);
+    juce::MidiBuffer midi;
+};
 
+struct OracleInstance
+{
+    OracleInstance()
+    {
+        engine.cachePlainValues = true;
+        engine.seed (1);
+        engine.prepare (sampleRate);
+    }
+
+    VacilloAudioProcessor& parameters() { return holder; }
+    void process (juce::AudioBuffer<float>& buffer) { engine.process (buffer, 2, 2); }
+
+    VacilloAudioProcessor holder;
+    oracle::Engine engine { holder.parameterTree };
+};
+
+juce::AudioBuffer<float> makeInput()
+{
     juce::AudioBuffer<float> input (2, blockSize);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < blockSize; ++i)
             input.setSample (c, i, std::sin (0.05f * (float) (i * (c + 1))));
+    return input;
+}
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    auto& parameters = processor.getParameters();
+/** Arguments: automate every parameter every block (0/1), number of instances. */
+template <typename Instance> void perFrame (benchmark::State& state)
+{
+    const bool automate = state.range (0) != 0;
+    const auto count = (size_t) state.range (1);
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    std::vector<std::unique_ptr<Instance>> instances;
+    std::vector<juce::AudioBuffer<float>> buffers (count, juce::AudioBuffer<float> (2, blockSize));
+    for (size_t i = 0; i < count; ++i)
+        instances.push_back (std::make_unique<Instance>());
+
+    const auto input = makeInput();
     float position = 0.0f;
 
     for (auto _ : state)
     {
-        if (automate)
-        {
-            position = position >= 1.0f ? 0.0f : position + 0.001f;
-            for (int i = 0; i < 6; ++i)
-                parameters[i]->setValueNotifyingHost (position);
-        }
+        position = position >= 1.0f ? 0.0f : position + 0.001f;
 
-        buffer.makeCopyOf (input, true);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (automate)
+                for (int p = 0; p < 6; ++p)
+                    instances[i]->parameters().getParameters()[p]->setValueNotifyingHost (position);
+
+            buffers[i].makeCopyOf (input, true);
+            instances[i]->process (buffers[i]);
+            benchmark::DoNotOptimize (buffers[i].getReadPointer (0));
+        }
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["time_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double frames = (double) state.iterations() * blockSize * (double) count;
+    state.SetItemsProcessed ((int64_t) frames);
+    state.counters["per_frame"] =
+        benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void arguments (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "automated", "instances" })->ArgsProduct ({ { 0, 1 }, { 1, 16 } });
+    benchmark->Unit (benchmark::kMicrosecond);
 }
 } // namespace
 
-BENCHMARK (processBlock)
-    ->ArgNames ({ "automated", "convertEverySample" })
-    ->Args ({ 0, 0 })
-    ->Args ({ 1, 0 })
-    ->Args ({ 0, 1 })
-    ->Args ({ 1, 1 })
-    ->Unit (benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE (perFrame, ProcessorInstance)->Apply (arguments);
+BENCHMARK_TEMPLATE (perFrame, OracleInstance)->Apply (arguments);

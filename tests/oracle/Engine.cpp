@@ -13,25 +13,28 @@ constexpr float slowTime = 0.025f;
 constexpr float percent = 0.01f;
 } // namespace
 
+Engine::Source::Source (juce::AudioProcessorValueTreeState& parameters, const char* id)
+    : parameter (dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id)))
+{
+}
+
 float Engine::Source::read (bool useCache)
 {
-    const float current = parameter->getValue();
+    const juce::RangedAudioParameter& ranged = *parameter;
 
-    if (! useCache || current != normalised)
+    if (! useCache || parameter->get() != stored)
     {
-        normalised = current;
-        plain = parameter->convertFrom0to1 (current);
+        stored = parameter->get();
+        plain = ranged.convertFrom0to1 (ranged.getValue());
     }
 
     return plain;
 }
 
 Engine::Engine (juce::AudioProcessorValueTreeState& parameters)
-    : pitchSpeed { parameters.getParameter ("pitch speed") }, pitchAmount { parameters.getParameter ("pitch amount") },
-      pitchStereo { parameters.getParameter ("pitch stereo") }, dynamicsSpeed { parameters.getParameter (
-                                                                    "dynamics speed") },
-      dynamicsAmount { parameters.getParameter ("dynamics amount") }, dynamicsStereo { parameters.getParameter (
-                                                                          "dynamics stereo") }
+    : pitchSpeed (parameters, "pitch speed"), pitchAmount (parameters, "pitch amount"),
+      pitchStereo (parameters, "pitch stereo"), dynamicsSpeed (parameters, "dynamics speed"),
+      dynamicsAmount (parameters, "dynamics amount"), dynamicsStereo (parameters, "dynamics stereo")
 {
     dynamicsLeft.follower = &dynamicsRight;
     dynamicsRight.leader = &dynamicsLeft;

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace oracle
 {
@@ -24,17 +25,18 @@ public:
         channels. */
     void process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs);
 
-    /** Converts a parameter only when its normalised value has changed; off, every sample. */
+    /** On, converts a parameter only when its value has changed; off, on every sample. */
     bool cachePlainValues = false;
 
 private:
     /** One float parameter and its last conversion. */
     struct Source
     {
+        Source (juce::AudioProcessorValueTreeState& parameters, const char* id);
         float read (bool useCache);
 
-        juce::RangedAudioParameter* parameter;
-        float normalised = -1.0f;
+        juce::AudioParameterFloat* parameter;
+        float stored = std::numeric_limits<float>::quiet_NaN(); // converts on the first read
         float plain = 0.0f;
     };
 
