@@ -3,14 +3,37 @@
 #include "ModulationPlot.h"
 #include "OutputFormat.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
 constexpr juce::int64 largestSeed = 4294967295;
 constexpr int largestBlockSize = 65536;
+constexpr std::size_t helpColumnWidth = 30;
+
+const char* const usage =
+    "Usage: vacillo-render [options] INPUT OUTPUT\n"
+    "       vacillo-render [options] INPUT... -o FOLDER\n"
+    "       vacillo-render [options] --demo OUTPUT\n\n"
+    "Runs the Vacillo effect over audio files. INPUT may be WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo;\n"
+    "OUTPUT is WAV, AIFF or FLAC by its extension, with INPUT's sample rate and length. With -o, each\n"
+    "INPUT goes to a file of the same name in FOLDER (as WAV where the renderer does not write its type).\n";
+
+const char* const exitStatus = "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.";
+
+/** The library's help, with the renderer's own usage lines in place of its generated one. */
+class HelpFormatter : public CLI::Formatter
+{
+public:
+    std::string make_usage (const CLI::App*, std::string) const override { return usage; }
+};
+
+juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
 
 juce::String formatNumber (float value)
 {
@@ -36,46 +59,60 @@ std::optional<double> parseNumber (const juce::String& text)
     return value;
 }
 
-juce::Result parseInteger (const juce::String& name, const juce::String& text, juce::int64 minimum, juce::int64 maximum,
-                           juce::int64& result)
+/** A check on an option's value: `findProblem` describes what is wrong with the text, or returns nothing.
+    The library puts the option's name in front of the description. */
+CLI::Validator makeCheck (std::function<juce::String (const juce::String&)> findProblem)
 {
-    const auto range = "(" + juce::String (minimum) + " to " + juce::String (maximum) + ")";
-
-    if (text.isEmpty() || text.length() > 12 || ! text.containsOnly ("0123456789"))
-        return juce::Result::fail (name + ": '" + text + "' is not a whole number " + range);
-
-    result = text.getLargeIntValue();
-
-    if (result < minimum || result > maximum)
-        return juce::Result::fail (name + ": " + text + " is out of range " + range);
-
-    return juce::Result::ok();
+    return CLI::Validator ([findProblem] (std::string& text) { return findProblem (fromUtf8 (text)).toStdString(); },
+                           {});
 }
 
-juce::Result parseFile (const juce::String& name, const juce::String& text, std::optional<juce::File>& result)
+/** Decimal digits only: the library would read "0x10" and "010" as hexadecimal and octal. */
+CLI::Validator wholeNumber (juce::int64 minimum, juce::int64 maximum)
 {
-    if (text.isEmpty())
-        return juce::Result::fail (name + " needs a file name");
+    return makeCheck (
+        [minimum, maximum] (const juce::String& text) -> juce::String
+        {
+            const auto range = "(" + juce::String (minimum) + " to " + juce::String (maximum) + ")";
 
-    result = fileFromArgument (text);
-    return juce::Result::ok();
+            if (text.isEmpty() || text.length() > 12 || ! text.containsOnly ("0123456789"))
+                return "'" + text + "' is not a whole number " + range;
+
+            if (const auto value = text.getLargeIntValue(); value < minimum || value > maximum)
+                return text + " is out of range " + range;
+
+            return {};
+        });
 }
 
-/** Sets the option when it is one that takes no value. */
-bool parseFlag (const juce::String& name, RenderOptions& options, bool& demo)
+CLI::Validator oneOf (const juce::StringArray& choices, const juce::String& description)
 {
-    if (name == "--help")
-        options.showHelp = true;
-    else if (name == "--version")
-        options.showVersion = true;
-    else if (name == "--quiet")
-        options.quiet = true;
-    else if (name == "--demo")
-        demo = true;
-    else
-        return false;
+    return makeCheck (
+        [choices, description] (const juce::String& text) -> juce::String
+        { return choices.contains (text) ? juce::String() : "'" + text + "' is not one of " + description; });
+}
 
-    return true;
+CLI::Validator nonEmpty (const juce::String& what)
+{
+    return makeCheck ([what] (const juce::String& text) { return text.isEmpty() ? "needs " + what : juce::String(); });
+}
+
+/** An option whose value is a file name, relative to the working directory. */
+CLI::Option* addFileOption (CLI::App& app, const std::string& name, std::optional<juce::File>& file,
+                            const std::string& valueName, const std::string& description)
+{
+    return app
+        .add_option_function<std::string> (
+            name, [&file] (const std::string& text) { file = fileFromArgument (fromUtf8 (text)); }, description)
+        ->type_name (valueName)
+        ->check (nonEmpty ("a file name"));
+}
+
+/** A rendered file keeps its input's name; types the renderer does not write become WAV. */
+juce::File getOutputInFolder (const juce::File& input, const juce::File& folder)
+{
+    const auto sameName = folder.getChildFile (input.getFileName());
+    return OutputFormat::forFile (sameName) != nullptr ? sameName : sameName.withFileExtension (".wav");
 }
 } // namespace
 
@@ -94,136 +131,155 @@ CommandLine::CommandLine (juce::AudioProcessorValueTreeState& parametersToDescri
 
 juce::Result CommandLine::parse (const juce::StringArray& arguments, RenderOptions& options) const
 {
-    juce::StringArray positional;
-    bool demo = false;
-
-    for (int i = 0; i < arguments.size(); ++i)
+    // The library would take the argument after "--name=" as its value.
+    for (const auto& argument : arguments)
     {
-        const auto& argument = arguments[i];
+        if (argument == "--")
+            break;
 
-        if (! argument.startsWith ("--"))
-        {
-            positional.add (argument);
-            continue;
-        }
-
-        const auto name = argument.upToFirstOccurrenceOf ("=", false, false);
-        const bool hasInlineValue = argument.containsChar ('=');
-
-        if (parseFlag (name, options, demo))
-        {
-            if (hasInlineValue)
-                return juce::Result::fail (name + " takes no value");
-
-            continue;
-        }
-
-        if (! takesValue (name))
-            return juce::Result::fail ("unknown option: " + name + " (see --help)");
-
-        juce::String value;
-
-        if (hasInlineValue)
-            value = argument.fromFirstOccurrenceOf ("=", false, false);
-        else if (i + 1 < arguments.size())
-            value = arguments[++i];
-        else
-            return juce::Result::fail (name + " needs a value (see --help)");
-
-        const auto result = parseValue (name, value, options);
-
-        if (result.failed())
-            return result;
+        if (argument.startsWith ("--") && argument.endsWithChar ('='))
+            return juce::Result::fail (argument.dropLastCharacters (1) + ": needs a value");
     }
 
-    if (options.showHelp || options.showVersion)
-        return juce::Result::ok();
+    FileArguments files;
+    const auto app = createApp (options, files);
 
-    if (demo)
-        positional.insert (0, {});
-
-    const auto files = parseFiles (positional, options);
-
-    if (files.failed())
-        return files;
-
-    const auto format = checkOutputFormat (options);
-    return format.failed() ? format : checkFilesDiffer (options);
-}
-
-juce::Result CommandLine::parseValue (const juce::String& name, const juce::String& value, RenderOptions& options) const
-{
-    for (const auto& option : parameterOptions)
-        if (name == option.name)
-            return parseParameter (option, value, options);
-
-    juce::int64 number = 0;
-
-    if (name == "--seed")
+    try
     {
-        const auto result = parseInteger (name, value, 0, largestSeed, number);
-        options.seed = (uint32_t) number;
-        return result;
+        // The library takes the arguments last first.
+        std::vector<std::string> reversed;
+
+        for (int i = arguments.size(); --i >= 0;)
+            reversed.push_back (arguments[i].toStdString());
+
+        app->parse (std::move (reversed));
     }
-
-    if (name == "--block-size")
+    catch (const CLI::CallForHelp&)
     {
-        const auto result = parseInteger (name, value, 1, largestBlockSize, number);
-        options.blockSize = (int) number;
-        return result;
-    }
-
-    if (name == "--bits")
-    {
-        if (value != "16" && value != "24" && value != "32")
-            return juce::Result::fail ("--bits: '" + value + "' is not one of 16, 24 or 32");
-
-        options.bitsPerSample = value.getIntValue();
+        options.showHelp = true;
         return juce::Result::ok();
     }
+    catch (const CLI::ParseError& error)
+    {
+        return juce::Result::fail (fromUtf8 (error.what()));
+    }
 
-    if (name == "--state")
-        return parseFile (name, value, options.stateToLoad);
+    if (const auto unknown = app->remaining(); ! unknown.empty())
+        return juce::Result::fail ("unknown option: " + fromUtf8 (unknown.front()) + " (see --help)");
 
-    if (name == "--save-state")
-        return parseFile (name, value, options.stateToSave);
+    if (options.showVersion)
+        return juce::Result::ok();
 
-    if (name == "--plot")
-        return parseFile (name, value, options.plot);
+    auto result = makeJobs (files, options);
 
-    jassertfalse; // takesValue() and this function disagree
-    return juce::Result::fail ("unknown option: " + name);
+    if (result.wasOk())
+        result = checkOutputFormats (files.bitsPerSample, options);
+
+    return result.wasOk() ? checkFilesDiffer (options) : result;
 }
 
-bool CommandLine::takesValue (const juce::String& name)
+std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileArguments& files) const
 {
+    auto app = std::make_unique<CLI::App> ("", "vacillo-render");
+    auto formatter = std::make_shared<HelpFormatter>();
+    formatter->column_width (helpColumnWidth);
+    app->formatter (formatter);
+    app->footer (exitStatus);
+
+    // Unknown options are left over for a message of the renderer's own; a repeated option takes its last
+    // value; a flag takes no value.
+    app->allow_extras();
+    app->option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
+
+    app->add_option ("FILES", files.files)->multi_option_policy (CLI::MultiOptionPolicy::TakeAll)->group ({});
+
+    app->option_defaults()->group ("Effect (plain values, snapped to the control's steps; defaults are the plug-in's)");
+
     for (const auto& option : parameterOptions)
-        if (name == option.name)
-            return true;
+        addParameterOption (*app, option, options);
 
-    return juce::StringArray { "--seed", "--block-size", "--bits", "--state", "--save-state", "--plot" }.contains (
-        name);
+    app->option_defaults()->group ("Render");
+
+    app->add_option_function<std::string> (
+           "--seed",
+           [&options] (const std::string& text) { options.seed = (uint32_t) fromUtf8 (text).getLargeIntValue(); },
+           "random seed, 0 to " + std::to_string (largestSeed) +
+               ", default 1; the same input,\noptions and seed give the same output file")
+        ->type_name ("N")
+        ->check (wholeNumber (0, largestSeed));
+
+    app->add_option_function<std::string> (
+           "--block-size", [&options] (const std::string& text) { options.blockSize = fromUtf8 (text).getIntValue(); },
+           "samples per processing block, 1 to " + std::to_string (largestBlockSize) +
+               ", default 512;\nthe output does not depend on it")
+        ->type_name ("N")
+        ->check (wholeNumber (1, largestBlockSize));
+
+    app->add_option_function<std::string> (
+           "--bits", [&files] (const std::string& text) { files.bitsPerSample = fromUtf8 (text).getIntValue(); },
+           "OUTPUT's sample depth; default 32 (floating point) for WAV,\n24 for AIFF and FLAC, which have no 32")
+        ->type_name ("16|24|32")
+        ->check (oneOf ({ "16", "24", "32" }, "16, 24 or 32"));
+
+    app->add_option_function<std::string> (
+           "--dither", [&options] (const std::string& text) { options.dither = text == "tpdf"; },
+           "tpdf (default) adds triangular noise of up to one step before\n16- and 24-bit samples are "
+           "rounded, so that the rounding\nleaves noise, not distortion; none rounds plainly.\nFloating point "
+           "output is never dithered")
+        ->type_name ("tpdf|none")
+        ->check (oneOf ({ "tpdf", "none" }, "tpdf or none"));
+
+    app->add_option_function<std::string> (
+           "-o,--output-folder",
+           [&files] (const std::string& text) { files.folder = fileFromArgument (fromUtf8 (text)); },
+           "render each INPUT to a file of the same name in this existing\nfolder")
+        ->type_name ("FOLDER")
+        ->check (nonEmpty ("a folder name"));
+
+    addFileOption (*app, "--state", options.stateToLoad, "FILE",
+                   "load a saved plug-in state before the effect options apply");
+    addFileOption (*app, "--save-state", options.stateToSave, "FILE", "save the plug-in state after they apply");
+    addFileOption (*app, "--plot", options.plot, "FILE.png",
+                   "draw each channel's delay (ms) and gain (dB) over time into a\n" +
+                       std::to_string (ModulationPlot::width) + " x " + std::to_string (ModulationPlot::height) +
+                       " PNG picture (one INPUT only)");
+
+    app->add_flag ("--demo", files.demo, "render a built-in 10 s stereo tone at 48 kHz instead of INPUT");
+    app->add_flag ("-q,--quiet", options.quiet, "no progress bar");
+    app->set_help_flag ("-h,--help", "show this help")->group ("Render");
+    app->add_flag ("--version", options.showVersion, "show the version");
+
+    return app;
 }
 
-juce::Result CommandLine::parseParameter (const ParameterOption& option, const juce::String& value,
-                                          RenderOptions& options) const
+void CommandLine::addParameterOption (CLI::App& app, const ParameterOption& option, RenderOptions& options) const
 {
-    const auto number = parseNumber (value);
-
-    if (! number.has_value())
-        return juce::Result::fail (juce::String (option.name) + ": '" + value + "' is not a number (range " +
-                                   describeRange (option) + ")");
-
-    // Compared in single precision, as the parameter holds it, so that "0.1" meets a minimum of 0.1f.
-    const auto plain = (float) *number;
     const auto& range = parameters.getParameter (option.parameterId)->getNormalisableRange();
+    const auto rangeText = describeRange (option);
+    const juce::String parameterId (option.parameterId);
 
-    if (plain < range.start || plain > range.end)
-        return juce::Result::fail (juce::String (option.name) + ": " + value + " is out of range (" +
-                                   describeRange (option) + ")");
+    const auto checkValue = makeCheck (
+        [range, rangeText] (const juce::String& text) -> juce::String
+        {
+            const auto number = parseNumber (text);
 
-    options.parameterValues[option.parameterId] = plain;
-    return juce::Result::ok();
+            if (! number.has_value())
+                return "'" + text + "' is not a number (range " + rangeText + ")";
+
+            // Compared in single precision, as the parameter holds it, so that "0.1" meets a minimum of 0.1f.
+            if (const auto plain = (float) *number; plain < range.start || plain > range.end)
+                return text + " is out of range (" + rangeText + ")";
+
+            return {};
+        });
+
+    app.add_option_function<std::string> (
+           option.name,
+           [&options, parameterId] (const std::string& text)
+           { options.parameterValues[parameterId] = (float) *parseNumber (fromUtf8 (text)); },
+           describeParameter (option).toStdString())
+        ->type_name (option.valueName)
+        ->check (checkValue);
 }
 
 juce::String CommandLine::describeRange (const ParameterOption& option) const
@@ -232,44 +288,79 @@ juce::String CommandLine::describeRange (const ParameterOption& option) const
     return formatNumber (range.start) + " to " + formatNumber (range.end) + " " + option.unit;
 }
 
-juce::Result CommandLine::parseFiles (const juce::StringArray& positional, RenderOptions& options)
+juce::String CommandLine::describeParameter (const ParameterOption& option) const
 {
-    if (positional.size() != 2)
-        return juce::Result::fail ("expected INPUT and OUTPUT, or --demo and OUTPUT (see --help)");
+    const auto* parameter = parameters.getParameter (option.parameterId);
+    const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+    return describeRange (option) + ", default " + formatNumber (defaultValue);
+}
 
-    for (const auto& argument : positional)
-        if (argument.startsWith ("-") && argument.length() > 1)
-            return juce::Result::fail ("unknown option: " + argument + " (see --help)");
+juce::Result CommandLine::makeJobs (const FileArguments& arguments, RenderOptions& options)
+{
+    const auto& names = arguments.files;
 
-    if (positional[1].isEmpty())
-        return juce::Result::fail ("OUTPUT needs a file name");
+    for (const auto& name : names)
+        if (name.empty())
+            return juce::Result::fail ("an empty file name among INPUT and OUTPUT");
 
-    if (positional[0].isNotEmpty())
-        options.input = fileFromArgument (positional[0]);
+    if (arguments.folder.has_value())
+    {
+        if (arguments.demo)
+            return juce::Result::fail ("--demo renders into one OUTPUT file, not into a folder (-o)");
 
-    options.output = fileFromArgument (positional[1]);
+        if (names.empty())
+            return juce::Result::fail ("expected INPUT... before -o FOLDER (see --help)");
+
+        for (const auto& name : names)
+        {
+            const auto input = fileFromArgument (fromUtf8 (name));
+            options.jobs.push_back ({ input, getOutputInFolder (input, *arguments.folder) });
+        }
+
+        return juce::Result::ok();
+    }
+
+    if (names.size() != (arguments.demo ? 1u : 2u))
+        return juce::Result::fail (
+            "expected INPUT and OUTPUT, INPUT... and -o FOLDER, or --demo and OUTPUT (see --help)");
+
+    RenderJob job;
+
+    if (! arguments.demo)
+        job.input = fileFromArgument (fromUtf8 (names.front()));
+
+    job.output = fileFromArgument (fromUtf8 (names.back()));
+    options.jobs.push_back (job);
     return juce::Result::ok();
 }
 
-juce::Result CommandLine::checkOutputFormat (RenderOptions& options)
+juce::Result CommandLine::checkOutputFormats (int bitsPerSample, RenderOptions& options)
 {
-    const auto format = OutputFormat::forFile (options.output);
+    for (auto& job : options.jobs)
+    {
+        const auto format = OutputFormat::forFile (job.output);
 
-    if (format == nullptr)
-        return juce::Result::fail ("OUTPUT " + options.output.getFullPathName() +
-                                   ": unknown file type; use .wav, .aif, .aiff or .flac");
+        if (format == nullptr)
+            return juce::Result::fail ("OUTPUT " + job.output.getFullPathName() +
+                                       ": unknown file type; use .wav, .aif, .aiff or .flac");
 
-    if (options.bitsPerSample == 0)
-        options.bitsPerSample = OutputFormat::getDefaultBitDepth (*format);
+        job.bitsPerSample = bitsPerSample != 0 ? bitsPerSample : OutputFormat::getDefaultBitDepth (*format);
 
-    if (! format->getPossibleBitDepths().contains (options.bitsPerSample))
-        return juce::Result::fail ("--bits: " + format->getFormatName() + "s take " +
-                                   OutputFormat::describeBitDepths (*format) + " bits, not " +
-                                   juce::String (options.bitsPerSample));
+        if (! format->getPossibleBitDepths().contains (job.bitsPerSample))
+            return juce::Result::fail ("--bits: " + format->getFormatName() + "s take " +
+                                       OutputFormat::describeBitDepths (*format) + " bits, not " +
+                                       juce::String (job.bitsPerSample));
+    }
 
-    if (options.plot.has_value() && ! options.plot->hasFileExtension (".png"))
+    if (! options.plot.has_value())
+        return juce::Result::ok();
+
+    if (! options.plot->hasFileExtension (".png"))
         return juce::Result::fail ("--plot " + options.plot->getFullPathName() + ": the picture is a PNG file, " +
                                    "so its name must end in .png");
+
+    if (options.jobs.size() > 1)
+        return juce::Result::fail ("--plot draws one render; give it one INPUT");
 
     return juce::Result::ok();
 }
@@ -279,62 +370,52 @@ juce::Result CommandLine::checkFilesDiffer (const RenderOptions& options)
     struct NamedFile
     {
         juce::String name;
-        std::optional<juce::File> file;
+        juce::File file;
     };
 
-    // Files the render writes come first: each must differ from every file named before it.
-    const NamedFile files[] = { { "OUTPUT", options.output },
-                                { "--plot", options.plot },
-                                { "--save-state", options.stateToSave },
-                                { "INPUT", options.input },
-                                { "--state", options.stateToLoad } };
-    const int numWritten = 3;
+    std::vector<NamedFile> written, read;
 
-    for (int i = 0; i < numWritten; ++i)
-        for (int j = i + 1; j < (int) std::size (files); ++j)
-            if (files[i].file.has_value() && files[j].file.has_value() &&
-                files[i].file->getLinkedTarget() == files[j].file->getLinkedTarget())
-                return juce::Result::fail (files[i].name + " and " + files[j].name +
-                                           " are the same file: " + files[i].file->getFullPathName());
+    for (const auto& job : options.jobs)
+    {
+        written.push_back ({ "OUTPUT", job.output });
+
+        if (job.input.has_value())
+            read.push_back ({ "INPUT", *job.input });
+    }
+
+    if (options.plot.has_value())
+        written.push_back ({ "--plot", *options.plot });
+
+    if (options.stateToSave.has_value())
+        written.push_back ({ "--save-state", *options.stateToSave });
+
+    if (options.stateToLoad.has_value())
+        read.push_back ({ "--state", *options.stateToLoad });
+
+    // Every file written must differ from every other file named; links are followed.
+    std::map<juce::String, const NamedFile*> writtenByPath;
+    const auto sameFile = [] (const NamedFile& first, const NamedFile& second)
+    {
+        return juce::Result::fail (first.name + " and " + second.name +
+                                   " are the same file: " + first.file.getFullPathName());
+    };
+
+    for (const auto& file : written)
+        if (const auto [entry, isNew] = writtenByPath.emplace (file.file.getLinkedTarget().getFullPathName(), &file);
+            ! isNew)
+            return sameFile (*entry->second, file);
+
+    for (const auto& file : read)
+        if (const auto entry = writtenByPath.find (file.file.getLinkedTarget().getFullPathName());
+            entry != writtenByPath.end())
+            return sameFile (*entry->second, file);
 
     return juce::Result::ok();
 }
 
 juce::String CommandLine::getHelp() const
 {
-    juce::String help;
-    help << "Usage: vacillo-render [options] INPUT OUTPUT\n"
-         << "       vacillo-render [options] --demo OUTPUT\n\n"
-         << "Runs the Vacillo effect over an audio file. INPUT may be WAV, AIFF, FLAC or Ogg Vorbis, mono or\n"
-         << "stereo; OUTPUT is WAV, AIFF or FLAC by its extension, with INPUT's sample rate and length.\n\n"
-         << "Effect (plain values, snapped to the control's steps; defaults are the plug-in's):\n";
-
-    for (const auto& option : parameterOptions)
-    {
-        const auto defaultValue =
-            parameters.getParameter (option.parameterId)
-                ->convertFrom0to1 (parameters.getParameter (option.parameterId)->getDefaultValue());
-        help << "  " << (juce::String (option.name) + " " + option.valueName).paddedRight (' ', 28)
-             << describeRange (option) << ", default " << formatNumber (defaultValue) << "\n";
-    }
-
-    help << "\nRender:\n"
-         << "  --seed N                    random seed, 0 to " << largestSeed << ", default 1; the same input,\n"
-         << "                              options and seed give the same output file\n"
-         << "  --block-size N              samples per processing block, 1 to " << largestBlockSize
-         << ", default 512;\n"
-         << "                              the output does not depend on it\n"
-         << "  --bits 16|24|32             OUTPUT's sample depth; default 32 (floating point) for WAV,\n"
-         << "                              24 for AIFF and FLAC, which have no 32\n"
-         << "  --state FILE                load a saved plug-in state before the effect options apply\n"
-         << "  --save-state FILE           save the plug-in state after they apply\n"
-         << "  --plot FILE.png             draw each channel's delay (ms) and gain (dB) over time into a\n"
-         << "                              " << ModulationPlot::width << " x " << ModulationPlot::height
-         << " PNG picture\n"
-         << "  --demo                      render a built-in 10 s stereo tone at 48 kHz instead of INPUT\n"
-         << "  --quiet                     no progress bar\n"
-         << "  --help                      show this help\n"
-         << "  --version                   show the version\n\n"
-         << "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.\n";
-    return help;
+    RenderOptions options;
+    FileArguments files;
+    return fromUtf8 (createApp (options, files)->help());
 }

@@ -4,8 +4,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** Reads vacillo-render's arguments and describes them in its help. Every failure it reports is a usage
-    error: it names the option or argument and what is wrong with it. */
+namespace CLI
+{
+class App;
+}
+
+/** Reads vacillo-render's arguments, through CLI11, and describes them in its help. Every failure it
+    reports is a usage error: it names the option or argument and what is wrong with it. */
 class CommandLine
 {
 public:
@@ -26,16 +31,25 @@ private:
         const char* unit;
     };
 
+    /** What the options say about the files, before it becomes the jobs. */
+    struct FileArguments
+    {
+        std::vector<std::string> files;
+        std::optional<juce::File> folder;
+        int bitsPerSample = 0; // 0: each output format's default
+        bool demo = false;
+    };
+
     static const ParameterOption parameterOptions[];
 
-    static bool takesValue (const juce::String& name);
-    juce::Result parseValue (const juce::String& name, const juce::String& value, RenderOptions& options) const;
-    juce::Result parseParameter (const ParameterOption& option, const juce::String& value,
-                                 RenderOptions& options) const;
+    /** The options, reading into `options` and `files`. */
+    std::unique_ptr<CLI::App> createApp (RenderOptions& options, FileArguments& files) const;
+    void addParameterOption (CLI::App& app, const ParameterOption& option, RenderOptions& options) const;
     juce::String describeRange (const ParameterOption& option) const;
+    juce::String describeParameter (const ParameterOption& option) const;
 
-    static juce::Result parseFiles (const juce::StringArray& positional, RenderOptions& options);
-    static juce::Result checkOutputFormat (RenderOptions& options);
+    static juce::Result makeJobs (const FileArguments& files, RenderOptions& options);
+    static juce::Result checkOutputFormats (int bitsPerSample, RenderOptions& options);
     static juce::Result checkFilesDiffer (const RenderOptions& options);
 
     juce::AudioProcessorValueTreeState& parameters;

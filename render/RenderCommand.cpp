@@ -11,6 +11,7 @@
 #include "plugin/StateLoader.h"
 
 #include <iostream>
+#include <numeric>
 #include <optional>
 
 namespace
@@ -26,9 +27,9 @@ juce::Result failWithFile (const juce::File& file, const juce::String& problem)
 
 int RenderCommand::run (const juce::StringArray& arguments)
 {
-    VacilloAudioProcessor processor;
-    const CommandLine commandLine (processor.parameterTree);
     RenderOptions options;
+    VacilloAudioProcessor parameterSource;
+    const CommandLine commandLine (parameterSource.parameterTree);
 
     if (const auto parsed = commandLine.parse (arguments, options); parsed.failed())
         return fail (parsed, wrongUsage);
@@ -45,23 +46,79 @@ int RenderCommand::run (const juce::StringArray& arguments)
         return success;
     }
 
-    const auto rendered = render (processor, options);
+    const auto rendered = renderAll (options);
     return rendered.failed() ? fail (rendered, failedToReadOrWrite) : success;
 }
 
-juce::Result RenderCommand::render (VacilloAudioProcessor& processor, const RenderOptions& options)
+juce::Result RenderCommand::renderAll (const RenderOptions& options)
 {
-    std::unique_ptr<juce::AudioFormatReader> source;
-    auto result = openSource (options, source);
+    // Every input is opened before anything is written; together they are the whole of the progress bar.
+    std::vector<juce::int64> lengths;
+    auto result = measureInputs (options, lengths);
 
-    if (result.wasOk())
-        result = setUpProcessor (processor, options);
+    std::optional<OutputFile> stateFile;
+
+    if (result.wasOk() && options.stateToSave.has_value())
+        result = writeState (options, stateFile.emplace (*options.stateToSave));
+
+    const auto totalSamples =
+        juce::jmax ((juce::int64) 1, std::accumulate (lengths.begin(), lengths.end(), (juce::int64) 0));
+    ProgressBar progress (! options.quiet && ProgressBar::isStandardErrorATerminal());
+    juce::int64 samplesBefore = 0;
+
+    for (size_t i = 0; i < options.jobs.size() && result.wasOk(); ++i)
+    {
+        result = render (options.jobs[i], options,
+                         [&] (juce::int64 samplesDone)
+                         { progress.update ((double) (samplesBefore + samplesDone) / (double) totalSamples); });
+        samplesBefore += lengths[i];
+    }
+
+    // The state is saved only with every file rendered.
+    return result.wasOk() && stateFile.has_value() ? stateFile->commit() : result;
+}
+
+juce::Result RenderCommand::measureInputs (const RenderOptions& options, std::vector<juce::int64>& lengths)
+{
+    for (const auto& job : options.jobs)
+    {
+        std::unique_ptr<juce::AudioFormatReader> source;
+
+        if (const auto opened = openSource (job, source); opened.failed())
+            return opened;
+
+        lengths.push_back (source->lengthInSamples);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result RenderCommand::writeState (const RenderOptions& options, const OutputFile& stateFile)
+{
+    VacilloAudioProcessor processor;
+    const auto result = setUpProcessor (processor, options);
 
     if (result.failed())
         return result;
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
+    return stateFile.write (state);
+}
+
+juce::Result RenderCommand::render (const RenderJob& job, const RenderOptions& options,
+                                    const ProgressCallback& onProgress)
+{
+    // A processor of its own, so that each file sounds as it would rendered alone.
+    VacilloAudioProcessor processor;
+    std::unique_ptr<juce::AudioFormatReader> source;
+    auto result = openSource (job, source);
+
+    if (result.wasOk())
+        result = setUpProcessor (processor, options);
+
+    if (result.failed())
+        return result;
 
     std::optional<ModulationEnvelope> envelope;
 
@@ -70,19 +127,14 @@ juce::Result RenderCommand::render (VacilloAudioProcessor& processor, const Rend
                           source->sampleRate);
 
     std::vector<std::unique_ptr<OutputFile>> outputs;
-    outputs.push_back (std::make_unique<OutputFile> (options.output));
-    result = renderAudio (processor, *source, options, *outputs.back(), envelope.has_value() ? &*envelope : nullptr);
+    outputs.push_back (std::make_unique<OutputFile> (job.output));
+    result = renderAudio (processor, *source, job, options, *outputs.back(),
+                          envelope.has_value() ? &*envelope : nullptr, onProgress);
 
     if (result.wasOk() && envelope.has_value())
     {
         outputs.push_back (std::make_unique<OutputFile> (*options.plot));
         result = writePlot (*envelope, *outputs.back());
-    }
-
-    if (result.wasOk() && options.stateToSave.has_value())
-    {
-        outputs.push_back (std::make_unique<OutputFile> (*options.stateToSave));
-        result = outputs.back()->write (state);
     }
 
     // Only once everything is complete do the files take their real names.
@@ -94,8 +146,9 @@ juce::Result RenderCommand::render (VacilloAudioProcessor& processor, const Rend
 }
 
 juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce::AudioFormatReader& source,
-                                         const RenderOptions& options, const OutputFile& audioFile,
-                                         ModulationEnvelope* envelope)
+                                         const RenderJob& job, const RenderOptions& options,
+                                         const OutputFile& audioFile, ModulationEnvelope* envelope,
+                                         const ProgressCallback& onProgress)
 {
     auto result = juce::Result::ok();
     auto stream = audioFile.createStream (result);
@@ -103,25 +156,27 @@ juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce:
     if (stream == nullptr)
         return result;
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (OutputFormat::forFile (options.output)
+    std::unique_ptr<juce::AudioFormatWriter> writer (OutputFormat::forFile (job.output)
                                                          ->createWriterFor (stream.get(), source.sampleRate,
-                                                                            source.numChannels, options.bitsPerSample,
-                                                                            {}, flacCompressionLevel));
+                                                                            source.numChannels, job.bitsPerSample, {},
+                                                                            flacCompressionLevel));
 
     if (writer == nullptr)
-        return failWithFile (options.output, "cannot write " + juce::String (source.numChannels) + " channels at " +
-                                                 juce::String (source.sampleRate) + " Hz in this format");
+        return failWithFile (job.output, "cannot write " + juce::String (source.numChannels) + " channels at " +
+                                             juce::String (source.sampleRate) + " Hz in this format");
 
     stream.release(); // the writer owns it now
 
-    ProgressBar progress (! options.quiet && ProgressBar::isStandardErrorATerminal());
     Renderer renderer (processor, options.blockSize);
-    renderer.onProgress = [&progress] (double fraction) { progress.update (fraction); };
+    renderer.onProgress = onProgress;
+
+    if (options.dither)
+        renderer.ditherSeed = options.seed;
 
     result = renderer.render (source, *writer, envelope);
     writer.reset(); // completes the file's header
 
-    return result.failed() ? failWithFile (options.output, result.getErrorMessage()) : result;
+    return result.failed() ? failWithFile (job.output, result.getErrorMessage()) : result;
 }
 
 juce::Result RenderCommand::writePlot (const ModulationEnvelope& envelope, const OutputFile& plotFile)
@@ -134,15 +189,15 @@ juce::Result RenderCommand::writePlot (const ModulationEnvelope& envelope, const
     return plotFile.write (png);
 }
 
-juce::Result RenderCommand::openSource (const RenderOptions& options, std::unique_ptr<juce::AudioFormatReader>& source)
+juce::Result RenderCommand::openSource (const RenderJob& job, std::unique_ptr<juce::AudioFormatReader>& source)
 {
-    if (! options.input.has_value())
+    if (! job.input.has_value())
     {
         source = std::make_unique<DemoSignalReader>();
         return juce::Result::ok();
     }
 
-    const auto& file = *options.input;
+    const auto& file = *job.input;
 
     if (! file.existsAsFile())
         return failWithFile (file, "no such file");

@@ -8,8 +8,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+
 /** One run of vacillo-render, from its arguments to its exit status. Help and version go to standard
-    output, failures to standard error. */
+    output, failures to standard error. The files of a run are rendered one after another, each as if it
+    were the only one; a failure stops the run, and the files finished before it stay. */
 class RenderCommand
 {
 public:
@@ -24,12 +27,17 @@ public:
     static int run (const juce::StringArray& arguments);
 
 private:
-    static juce::Result render (VacilloAudioProcessor& processor, const RenderOptions& options);
+    using ProgressCallback = std::function<void (juce::int64 samplesDone)>;
+
+    static juce::Result renderAll (const RenderOptions& options);
+    static juce::Result measureInputs (const RenderOptions& options, std::vector<juce::int64>& lengths);
+    static juce::Result writeState (const RenderOptions& options, const OutputFile& stateFile);
+    static juce::Result render (const RenderJob& job, const RenderOptions& options, const ProgressCallback& onProgress);
     static juce::Result renderAudio (VacilloAudioProcessor& processor, juce::AudioFormatReader& source,
-                                     const RenderOptions& options, const OutputFile& audioFile,
-                                     ModulationEnvelope* envelope);
+                                     const RenderJob& job, const RenderOptions& options, const OutputFile& audioFile,
+                                     ModulationEnvelope* envelope, const ProgressCallback& onProgress);
     static juce::Result writePlot (const ModulationEnvelope& envelope, const OutputFile& plotFile);
-    static juce::Result openSource (const RenderOptions& options, std::unique_ptr<juce::AudioFormatReader>& source);
+    static juce::Result openSource (const RenderJob& job, std::unique_ptr<juce::AudioFormatReader>& source);
     static juce::Result setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options);
     static juce::Result loadState (VacilloAudioProcessor& processor, const juce::File& file);
     static int fail (const juce::Result& result, ExitCode code);

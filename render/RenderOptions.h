@@ -4,19 +4,27 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
-/** Everything the command line asks of one render. */
-struct RenderOptions
+/** One file to render: where it comes from and where it goes. */
+struct RenderJob
 {
     std::optional<juce::File> input; // none with the built-in demo signal
     juce::File output;
+    int bitsPerSample = 0; // resolved for the output's format
+};
+
+/** Everything the command line asks of one run, in the order the jobs are rendered. */
+struct RenderOptions
+{
+    std::vector<RenderJob> jobs;
 
     /** Plain parameter values by parameter ID, only those given on the command line. */
     std::map<juce::String, float> parameterValues;
 
     uint32_t seed = 1;
     int blockSize = 512;
-    int bitsPerSample = 0; // 0: the output format's default
+    bool dither = true; // TPDF dither for integer outputs, seeded from `seed`
 
     std::optional<juce::File> stateToLoad;
     std::optional<juce::File> stateToSave;

@@ -13,7 +13,7 @@ Renderer::Renderer (VacilloAudioProcessor& processorToRun, int samplesPerBlock)
 juce::Result Renderer::render (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
                                ModulationEnvelope* envelope)
 {
-    const auto prepared = prepare (source);
+    const auto prepared = prepare (source, destination);
 
     if (prepared.failed())
         return prepared;
@@ -25,7 +25,7 @@ juce::Result Renderer::render (juce::AudioFormatReader& source, juce::AudioForma
     return result;
 }
 
-juce::Result Renderer::prepare (const juce::AudioFormatReader& source)
+juce::Result Renderer::prepare (const juce::AudioFormatReader& source, const juce::AudioFormatWriter& destination)
 {
     const int numChannels = (int) source.numChannels;
     const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -42,6 +42,12 @@ juce::Result Renderer::prepare (const juce::AudioFormatReader& source)
     processor.setRateAndBufferSizeDetails (source.sampleRate, blockSize);
     processor.prepareToPlay (source.sampleRate, blockSize);
     buffer.setSize (numChannels, blockSize);
+
+    if (destination.isFloatingPoint())
+        quantiser.reset();
+    else
+        quantiser.emplace (destination.getBitsPerSample(), ditherSeed, numChannels, blockSize);
+
     return juce::Result::ok();
 }
 
@@ -63,12 +69,21 @@ juce::Result Renderer::processAll (juce::AudioFormatReader& source, juce::AudioF
         if (envelope != nullptr)
             envelope->add (trace, numSamples);
 
-        if (! destination.writeFromAudioSampleBuffer (buffer, 0, numSamples))
+        if (! write (destination, numSamples))
             return juce::Result::fail ("writing the output failed at sample " + juce::String (start));
 
         if (onProgress != nullptr)
-            onProgress ((double) (start + numSamples) / (double) length);
+            onProgress (start + numSamples);
     }
 
     return juce::Result::ok();
+}
+
+bool Renderer::write (juce::AudioFormatWriter& destination, int numSamples)
+{
+    // The framework's own float to integer conversion truncates, and takes scratch memory on every call.
+    if (quantiser.has_value())
+        return destination.write (const_cast<const int**> (quantiser->quantise (buffer, numSamples)), numSamples);
+
+    return destination.writeFromAudioSampleBuffer (buffer, 0, numSamples);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "ModulationEnvelope.h"
+#include "Quantiser.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
 
 /** Runs the processor over a whole source, block by block, as a host renders offline. Everything the
-    loop needs is allocated before it starts. */
+    loop needs is allocated before it starts. Integer destinations get their samples from a Quantiser,
+    floating point ones the processor's output as it is. */
 class Renderer
 {
 public:
@@ -18,13 +20,17 @@ public:
     juce::Result render (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
                          ModulationEnvelope* envelope);
 
-    /** Called after each block with the fraction of the source done. */
-    std::function<void (double)> onProgress;
+    /** Called after each block with the number of the source's samples done. */
+    std::function<void (juce::int64)> onProgress;
+
+    /** Seeds the TPDF dither of integer destinations; none rounds them without dither. */
+    std::optional<uint32_t> ditherSeed;
 
 private:
-    juce::Result prepare (const juce::AudioFormatReader& source);
+    juce::Result prepare (const juce::AudioFormatReader& source, const juce::AudioFormatWriter& destination);
     juce::Result processAll (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
                              ModulationEnvelope* envelope);
+    bool write (juce::AudioFormatWriter& destination, int numSamples);
 
     VacilloAudioProcessor& processor;
     const int blockSize;
@@ -32,4 +38,5 @@ private:
     juce::MidiBuffer midi;
     std::vector<float> traceStorage;
     VacilloAudioProcessor::ModulationTrace trace;
+    std::optional<Quantiser> quantiser;
 };

@@ -32,8 +32,8 @@ namespace
 constexpr int blockSize = 256;
 
 /** Allocations made by a render of so many blocks of the demo signal, with the plot's envelope, into a
-    floating point WAV file. */
-long countAllocationsToRender (int numBlocks)
+    WAV file of this depth: floating point at 32 bits, dithered integers below. */
+long countAllocationsToRender (int numBlocks, int bitsPerSample)
 {
     VacilloAudioProcessor processor;
     processor.setRandomSeed (1);
@@ -44,12 +44,13 @@ long countAllocationsToRender (int numBlocks)
     juce::TemporaryFile output (".wav");
     juce::WavAudioFormat wav;
     const std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        new juce::FileOutputStream (output.getFile()), source.sampleRate, source.numChannels, 32, {}, 0));
+        new juce::FileOutputStream (output.getFile()), source.sampleRate, source.numChannels, bitsPerSample, {}, 0));
 
     ModulationEnvelope envelope ((int) source.numChannels, source.lengthInSamples, ModulationPlot::getDataWidth(),
                                  source.sampleRate);
     Renderer renderer (processor, blockSize);
-    renderer.onProgress = [] (double) {};
+    renderer.onProgress = [] (juce::int64) {};
+    renderer.ditherSeed = 1;
 
     const long before = allocationCount;
     EXPECT_TRUE (renderer.render (source, *writer, &envelope).wasOk());
@@ -57,7 +58,13 @@ long countAllocationsToRender (int numBlocks)
 }
 } // namespace
 
-TEST (RenderAllocationTest, RenderLoopMakesNoAllocationPerBlock)
+class RenderAllocationTest : public ::testing::TestWithParam<int>
 {
-    EXPECT_EQ (countAllocationsToRender (200), countAllocationsToRender (20));
+};
+
+TEST_P (RenderAllocationTest, RenderLoopMakesNoAllocationPerBlock)
+{
+    EXPECT_EQ (countAllocationsToRender (200, GetParam()), countAllocationsToRender (20, GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P (Depths, RenderAllocationTest, ::testing::Values (16, 24, 32));

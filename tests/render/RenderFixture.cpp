@@ -39,22 +39,26 @@ RenderFixture::Run RenderFixture::render (juce::StringArray arguments) const
 
 juce::File RenderFixture::writeSignal (const juce::String& name, int numChannels) const
 {
-    const auto signal = makeSignal (numChannels);
+    return writeAudio (name, makeSignal (numChannels));
+}
+
+juce::File RenderFixture::writeAudio (const juce::String& name, const juce::AudioBuffer<float>& audio) const
+{
     const auto target = file (name);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto* format = formats.findFormatForFileExtension (target.getFileExtension());
     auto stream = std::make_unique<juce::FileOutputStream> (target);
 
-    // The deepest the format has: float for WAV.
-    const std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (
-        stream.get(), sampleRate, (unsigned int) numChannels, format->getPossibleBitDepths().getLast(), {}, 0));
+    const std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(),
+                                 format->getPossibleBitDepths().getLast(), {}, 0));
     EXPECT_NE (writer, nullptr) << name;
 
     if (writer != nullptr)
     {
         stream.release();
-        writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 
     return target;

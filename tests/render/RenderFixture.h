@@ -29,6 +29,9 @@ protected:
     /** A short file of tones, different in each channel, in the format its extension names. */
     juce::File writeSignal (const juce::String& name, int numChannels) const;
 
+    /** A file of this audio at the fixture's rate, at the deepest the format has: float for WAV. */
+    juce::File writeAudio (const juce::String& name, const juce::AudioBuffer<float>& audio) const;
+
     static juce::AudioBuffer<float> makeSignal (int numChannels);
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& audioFile);
     static juce::AudioBuffer<float> readAudio (const juce::File& audioFile);

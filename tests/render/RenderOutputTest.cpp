@@ -218,9 +218,9 @@ TEST_P (RenderFormatTest, WritesTheFormatAndDepthAsked)
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_EQ (reader->lengthInSamples, numSamples);
 
-    // The same render, only quantised: within one step of the depth.
+    // The same render, only dithered and rounded: within one and a half steps of the depth.
     const float step = format.expectFloatingPoint ? 0.0f : std::ldexp (1.0f, 1 - format.expectedBits);
-    EXPECT_LE (getLargestDifference (readAudio (file (format.output)), readAudio (file ("exact.wav"))), step);
+    EXPECT_LE (getLargestDifference (readAudio (file (format.output)), readAudio (file ("exact.wav"))), 1.5f * step);
 }
 
 std::string nameFormatCase (const ::testing::TestParamInfo<FormatCase>& testParam)

@@ -1,0 +1,119 @@
+#include "RenderFixture.h"
+
+namespace
+{
+juce::StringArray listFiles (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true))
+        names.add (entry.getFile().getRelativePathFrom (folder));
+
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+/** Several inputs rendered into one folder: "rendered". */
+class RenderBatchTest : public RenderFixture
+{
+protected:
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        ASSERT_TRUE (folder().createDirectory().wasOk());
+    }
+
+    juce::File folder() const { return file ("rendered"); }
+};
+
+TEST_F (RenderBatchTest, EachInputBecomesTheFileItWouldBeAlone)
+{
+    writeSignal ("a.wav", 2);
+    writeSignal ("b.flac", 1);
+    writeSignal ("c.ogg", 2);
+
+    const juce::StringArray options = { "--seed", "9", "--bits", "16" };
+    auto arguments = options;
+    arguments.addArray ({ "a.wav", "b.flac", "c.ogg", "-o", "rendered" });
+    const auto batch = render (arguments);
+    ASSERT_EQ (batch.exitCode, 0) << batch.output;
+    EXPECT_TRUE (batch.output.isEmpty()) << batch.output;
+
+    // The Ogg Vorbis input comes out as WAV, which the renderer writes.
+    ASSERT_EQ (listFiles (folder()), juce::StringArray ({ "a.wav", "b.flac", "c.wav" }));
+
+    for (const auto& [input, output] : { std::pair { "a.wav", "a.wav" }, { "b.flac", "b.flac" }, { "c.ogg", "c.wav" } })
+    {
+        auto single = options;
+        single.addArray ({ input, juce::String ("alone-") + output });
+        ASSERT_EQ (render (single).exitCode, 0) << input;
+        EXPECT_EQ (readBytes (folder().getChildFile (output)), readBytes (file (juce::String ("alone-") + output)))
+            << input;
+    }
+}
+
+TEST_F (RenderBatchTest, UnreadableInputStopsTheRunBeforeAnythingIsWritten)
+{
+    writeSignal ("a.wav", 2);
+    writeSignal ("three.wav", 3);
+
+    const auto run = render ({ "a.wav", "three.wav", "-o", "rendered", "--save-state", "saved.state" });
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.output.contains ("three.wav: has 3 channels")) << run.output;
+    EXPECT_TRUE (listFiles (folder()).isEmpty());
+    EXPECT_FALSE (file ("saved.state").exists());
+}
+
+TEST_F (RenderBatchTest, FailureKeepsTheFilesFinishedBeforeItAndLeavesNoPartOfTheRest)
+{
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        writeSignal (name, 2);
+
+    // A folder in the way of b's output, with something in it so it cannot be replaced.
+    ASSERT_TRUE (folder().getChildFile ("b.wav").getChildFile ("keep").create().wasOk());
+
+    const auto run = render ({ "-q", "a.wav", "b.wav", "c.wav", "-o", "rendered" });
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_TRUE (run.output.contains (folder().getChildFile ("b.wav").getFullPathName())) << run.output;
+    EXPECT_EQ (listFiles (folder()), juce::StringArray ({ "a.wav", "b.wav/keep" }));
+    EXPECT_EQ (readAudio (folder().getChildFile ("a.wav")).getNumSamples(), numSamples);
+}
+
+struct BatchUsageCase
+{
+    const char* name;
+    juce::StringArray arguments;
+    const char* message;
+};
+
+void PrintTo (const BatchUsageCase& usageCase, std::ostream* stream) { *stream << usageCase.name; }
+
+class RenderBatchUsageTest : public RenderBatchTest, public ::testing::WithParamInterface<BatchUsageCase>
+{
+};
+
+TEST_P (RenderBatchUsageTest, IsWrongUsageAndWritesNothing)
+{
+    writeSignal ("a.wav", 2);
+    ASSERT_TRUE (file ("other").createDirectory().wasOk());
+    writeSignal ("other/a.wav", 2);
+
+    const auto run = render (GetParam().arguments);
+
+    EXPECT_EQ (run.exitCode, 2) << run.output;
+    EXPECT_TRUE (run.output.contains (GetParam().message)) << run.output;
+    EXPECT_EQ (listFiles (directory), juce::StringArray ({ "a.wav", "other/a.wav" }));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RenderBatchUsageTest,
+    ::testing::Values (
+        BatchUsageCase { "TwoInputsOfOneName", { "a.wav", "other/a.wav", "-o", "rendered" }, "same file" },
+        BatchUsageCase { "InputInTheFolder", { "other/a.wav", "-o", "other" }, "same file" },
+        BatchUsageCase { "NoInput", { "-o", "rendered" }, "expected INPUT..." },
+        BatchUsageCase { "DepthTheFormatLacks", { "a.wav", "b.flac", "--bits", "32", "-o", "rendered" }, "--bits" },
+        BatchUsageCase { "FolderMissing", { "a.wav", "-o" }, "--output-folder" }),
+    [] (const auto& testParam) { return std::string (testParam.param.name); });
