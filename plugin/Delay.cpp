@@ -1,5 +1,6 @@
 #include "Delay.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -10,16 +11,19 @@ void Delay::setLength (int length)
     writeIndex = 0;
 }
 
-float Delay::readAt (int n) const
+float Delay::readFar (int n) const
 {
     const int length = (int) buffer.size();
+
+    if (length == 0)
+        return 0.0f;
 
     if (n >= length - 1)
         warnReadTooFar (n);
 
-    int index = writeIndex - n;
-
-    while (index < 0)
+    // (writeIndex - n) mod length, without overflow for any n.
+    auto index = ((int64_t) writeIndex - n) % length;
+    if (index < 0)
         index += length;
 
     return buffer[(size_t) index];

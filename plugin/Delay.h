@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 /** Integer-indexed circular delay line. The owner writes buffer[writeIndex], reads with readAt,
@@ -12,11 +13,21 @@ public:
 
     /** The sample written n steps ago; n = 0 is the one written in the current step. Warns on
         standard output when n reaches the oldest slot or beyond, and serves the read anyway. */
-    float readAt (int n) const;
+    float readAt (int n) const
+    {
+        const int length = (int) buffer.size();
+
+        if (n < 0 || n >= length - 1)
+            return readFar (n);
+
+        const int index = writeIndex - n;
+        return buffer[(size_t) (index < 0 ? index + length : index)];
+    }
 
     int writeIndex = 0;
     std::vector<float> buffer = std::vector<float> (883, 0.0f);
 
 private:
+    float readFar (int n) const;
     void warnReadTooFar (int n) const;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SameBits.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -16,11 +18,11 @@ public:
     {
     }
 
-    float read (bool useCache) noexcept
+    float read() noexcept
     {
         const float current = parameter.get();
 
-        if (! useCache || current != stored)
+        if (! haveSameBits (current, stored))
         {
             stored = current;
             const float converted = convert();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SameBits.h"
+
 #include <cmath>
 
 /** One-pole smoother of a control value; the first step after arming passes its input through. */
@@ -10,13 +12,18 @@ struct ParameterSmoother
         if (isFirstSample)
         {
             isFirstSample = false;
+            isSettled = false;
             lastOutput = input;
         }
-        else
+        else if (! isSettled || ! haveSameBits (input, lastInput))
         {
-            lastOutput = (1.0f - coefficient) * input + coefficient * lastOutput;
+            const float output = (1.0f - coefficient) * input + coefficient * lastOutput;
+            // A step that left the output as it was will do so again for as long as the input holds.
+            isSettled = haveSameBits (output, lastOutput);
+            lastOutput = output;
         }
 
+        lastInput = input;
         return lastOutput;
     }
 
@@ -29,4 +36,9 @@ struct ParameterSmoother
     bool isFirstSample = false;
     float coefficient = 1.0f;
     float lastOutput = 0.0f;
+
+private:
+    // Valid only while `coefficient` holds, which changes only together with isFirstSample.
+    bool isSettled = false;
+    float lastInput = 0.0f;
 };

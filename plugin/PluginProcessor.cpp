@@ -17,9 +17,11 @@ constexpr float fastSmoothingSeconds = 0.0025f;
 constexpr float slowSmoothingSeconds = 0.025f;
 constexpr float percent = 0.01f;
 
-/** Zero, negative, not-a-number or absurdly high rates are not processed at: they would size the lines
-    from garbage and leave the modulators' clocks stuck on NaN. */
-bool isUsableSampleRate (double sampleRate) { return sampleRate > 0.0 && sampleRate <= 10.0e6; }
+/** Rates from 1 kHz to 1 MHz cover every rate audio runs at. The processor stays silent at any
+    other: zero, negative or not-a-number rates would size the lines from garbage, a tiny one makes
+    the modulators' clock step infinite, and from a few MHz on the single-precision clock no longer
+    advances at all. */
+bool isUsableSampleRate (double sampleRate) { return sampleRate >= 1000.0 && sampleRate <= 1.0e6; }
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
                                                                float maximum, float interval, float centre)
@@ -55,12 +57,10 @@ struct PathRead
     }
 };
 
-PathRead runPath (RandomModulator& pitch, RandomModulator& dynamics, Delay& line, float input,
-                  double maximumDelaySamples)
+/** Writes the input into the line and reads it at the delay the pitch factor sets. */
+PathRead readPath (Delay& line, float input, float pitchFactor, float gain, double maximumDelaySamples)
 {
-    const float pitchFactor = pitch.getNext();
     line.buffer[(size_t) line.writeIndex] = input;
-    const float gain = dynamics.getNext();
 
     const float delay = (float) ((double) (1.0f - pitchFactor) * maximumDelaySamples);
     const float newer = line.readAt ((int) std::floor (delay));
@@ -70,6 +70,23 @@ PathRead runPath (RandomModulator& pitch, RandomModulator& dynamics, Delay& line
         line.writeIndex = 0;
 
     return { gain, delay, newer, older };
+}
+
+/** getNext of each modulator, in this order, with their independent steps side by side. A leader
+    starts its movements (drawing for itself and its follower) before either advances, so pitch
+    draws before dynamics as when the modulators are called one after the other. */
+std::array<float, 4> nextFactors (const std::array<RandomModulator*, 4>& modulators)
+{
+    for (auto* modulator : modulators)
+        modulator->startMovementIfDue();
+
+    std::array<float, 4> phases, factors;
+    for (size_t i = 0; i < 4; ++i)
+        phases[i] = modulators[i]->advance();
+    for (size_t i = 0; i < 4; ++i)
+        factors[i] = modulators[i]->factorAt (std::sin (phases[i]));
+
+    return factors;
 }
 } // namespace
 
@@ -141,7 +158,9 @@ const juce::String VacilloAudioProcessor::getName() const { return "Vacillo"; }
 void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     // processBlock stays silent until a usable rate comes.
-    if (! isUsableSampleRate (sampleRate))
+    preparedRate = isUsableSampleRate (sampleRate) ? sampleRate : 0.0;
+
+    if (preparedRate == 0.0)
         return;
 
     const float rate = (float) sampleRate;
@@ -179,25 +198,36 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numSamples <= 0)
         return;
 
-    if (numInputs <= 0 || ! isUsableSampleRate (getSampleRate()))
+    if (numInputs <= 0 || preparedRate == 0.0)
     {
         buffer.clear();
         return;
     }
 
     auto* const* channels = buffer.getArrayOfWritePointers();
-    const double maximumDelaySamples = maximumDelaySeconds * getSampleRate();
-    const bool useCache = cachePlainValues;
-    ModulationTrace* const trace = modulationTrace;
+
+    if (modulationTrace != nullptr)
+        processSamples<true> (channels, numSamples, numInputs, numOutputs);
+    else
+        processSamples<false> (channels, numSamples, numInputs, numOutputs);
+}
+
+template <bool recordsTrace>
+void VacilloAudioProcessor::processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs)
+{
+    // The rate prepareToPlay accepted, which a host that never set the rate details would not report.
+    const double maximumDelaySamples = maximumDelaySeconds * preparedRate;
+    const std::array<RandomModulator*, 4> inCallOrder { &pitchModulatorLeft, &dynamicsModulatorLeft,
+                                                        &pitchModulatorRight, &dynamicsModulatorRight };
 
     for (int j = 0; j < numSamples; ++j)
     {
-        const float pitchSpeed = pitchSpeedSmoother.process (pitchSpeedReader.read (useCache));
-        const float pitchAmount = pitchAmountSmoother.process (pitchAmountReader.read (useCache) * percent);
-        const float pitchStereo = pitchStereoSmoother.process (pitchStereoReader.read (useCache) * percent);
-        const float dynamicsSpeed = dynamicsSpeedSmoother.process (dynamicsSpeedReader.read (useCache));
-        const float dynamicsAmount = dynamicsAmountSmoother.process (dynamicsAmountReader.read (useCache) * percent);
-        const float dynamicsStereo = dynamicsStereoSmoother.process (dynamicsStereoReader.read (useCache) * percent);
+        const float pitchSpeed = pitchSpeedSmoother.process (pitchSpeedReader.read());
+        const float pitchAmount = pitchAmountSmoother.process (pitchAmountReader.read() * percent);
+        const float pitchStereo = pitchStereoSmoother.process (pitchStereoReader.read() * percent);
+        const float dynamicsSpeed = dynamicsSpeedSmoother.process (dynamicsSpeedReader.read());
+        const float dynamicsAmount = dynamicsAmountSmoother.process (dynamicsAmountReader.read() * percent);
+        const float dynamicsStereo = dynamicsStereoSmoother.process (dynamicsStereoReader.read() * percent);
 
         pitchModulatorLeft.speed = pitchSpeed;
         pitchModulatorLeft.amount = pitchAmount;
@@ -213,17 +243,19 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const float inputLeft = channels[0][j];
         const float inputRight = channels[1 % numInputs][j];
 
-        const auto left =
-            runPath (pitchModulatorLeft, dynamicsModulatorLeft, delayLeft, inputLeft, maximumDelaySamples);
-        const auto right =
-            runPath (pitchModulatorRight, dynamicsModulatorRight, delayRight, inputRight, maximumDelaySamples);
+        const auto factors = nextFactors (inCallOrder);
+        const auto left = readPath (delayLeft, inputLeft, factors[0], factors[1], maximumDelaySamples);
+        const auto right = readPath (delayRight, inputRight, factors[2], factors[3], maximumDelaySamples);
 
-        if (trace != nullptr && j < trace->capacity)
+        if constexpr (recordsTrace)
         {
-            trace->delay[0][j] = left.delay;
-            trace->delay[1][j] = right.delay;
-            trace->gain[0][j] = left.gain;
-            trace->gain[1][j] = right.gain;
+            if (j < modulationTrace->capacity)
+            {
+                modulationTrace->delay[0][j] = left.delay;
+                modulationTrace->delay[1][j] = right.delay;
+                modulationTrace->gain[0][j] = left.gain;
+                modulationTrace->gain[1][j] = right.gain;
+            }
         }
 
         if (numOutputs > 0)

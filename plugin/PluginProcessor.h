@@ -49,9 +49,6 @@ public:
 
     juce::AudioProcessorValueTreeState parameterTree;
 
-    /** Off only to measure what converting every parameter on every sample would cost. */
-    bool cachePlainValues = true;
-
     /** Where processBlock records, per sample, the delay (in samples) and the gain it applied to the
         left [0] and right [1] path. Offline tools set it to show the modulation; each array must
         hold `capacity` samples, and samples of a block beyond that are not recorded. */
@@ -68,6 +65,9 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void recordSnappedDefaults();
     std::array<RandomModulator*, 4> modulators();
+
+    template <bool recordsTrace>
+    void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
 
     juce::RangedAudioParameter* pitchSpeedParameter = nullptr;
     juce::RangedAudioParameter* pitchAmountParameter = nullptr;
@@ -92,6 +92,9 @@ private:
     Delay delayRight;
 
     RandomGenerator randomGenerator;
+
+    /** The rate the last prepareToPlay accepted; 0 while there is none, and the processor is silent. */
+    double preparedRate = 0.0;
 
     ParameterReader pitchSpeedReader;
     ParameterReader pitchAmountReader;

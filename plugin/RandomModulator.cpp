@@ -5,22 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-float RandomModulator::getNext()
-{
-    const float movementLength = 1.0f / (speed + speed);
-
-    if (leader == nullptr && elapsed >= movementLength)
-        startMovement();
-
-    elapsed = (float) ((double) elapsed + 1.0 / (double) sampleRate);
-
-    const float phase = (float) ((double) (elapsed / movementLength) * 1.5707963267948966);
-    const float s = std::sin (phase);
-    const float value = (targetValue - startValue) * s * s + startValue;
-
-    return 1.0f - value * amount;
-}
-
 void RandomModulator::startMovement()
 {
     startValue = targetValue;

@@ -1,15 +1,48 @@
 #pragma once
 
+#include "SameBits.h"
+
+#include <cmath>
+
 class RandomGenerator;
 
 /** A slowly wandering factor just below 1: glides from one random value to the next along a
     sin² curve, and scales the result by a depth. A leader draws its own targets and its
-    follower's; a follower only follows. */
+    follower's; a follower only follows.
+
+    getNext is the whole step. Its parts are public too, so that an owner can advance several
+    modulators side by side: startMovementIfDue, then advance (the phase), then the single-precision
+    sine of that phase, then factorAt. */
 class RandomModulator
 {
 public:
     /** Advances one sample and returns 1 - amount * value. */
-    float getNext();
+    float getNext()
+    {
+        startMovementIfDue();
+        return factorAt (std::sin (advance()));
+    }
+
+    /** A leader whose movement is complete starts the next one, for itself and its follower. */
+    void startMovementIfDue()
+    {
+        if (leader == nullptr && elapsed >= movementLength())
+            startMovement();
+    }
+
+    /** Advances the clock by one sample and returns the phase of the movement, 0 to π/2. */
+    float advance()
+    {
+        elapsed = (float) ((double) elapsed + secondsPerSample());
+        return (float) ((double) (elapsed / movementLength()) * 1.5707963267948966);
+    }
+
+    /** The factor for the sine of the phase. */
+    float factorAt (float s) const
+    {
+        const float value = (targetValue - startValue) * s * s + startValue;
+        return 1.0f - value * amount;
+    }
 
     RandomModulator* leader = nullptr;
     RandomModulator* follower = nullptr;
@@ -27,4 +60,32 @@ public:
 private:
     void startMovement();
     float draw();
+
+    // The speed and the rate change far more rarely than samples pass, so their quotients are kept
+    // for the values (compared bit for bit) they were computed from.
+
+    float movementLength()
+    {
+        if (! haveSameBits (speed, lengthSpeed))
+        {
+            lengthSpeed = speed;
+            length = 1.0f / (speed + speed);
+        }
+        return length;
+    }
+
+    double secondsPerSample()
+    {
+        if (! haveSameBits (sampleRate, stepRate))
+        {
+            stepRate = sampleRate;
+            step = 1.0 / (double) sampleRate;
+        }
+        return step;
+    }
+
+    float lengthSpeed = speed;
+    float length = 1.0f / (speed + speed);
+    float stepRate = sampleRate;
+    double step = 1.0 / (double) sampleRate;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 void writeAndAdvance (Delay& line, float sample)
@@ -22,8 +24,15 @@ std::string captureRead (const Delay& line, int n, float& result)
 TEST (Delay, NewLineHoldsSilence)
 {
     Delay line;
-    EXPECT_EQ (line.buffer.size(), 883u);
-    EXPECT_EQ (line.writeIndex, 0);
+    ASSERT_EQ (line.buffer.size(), 883u);
+
+    for (int n = 0; n < 882; ++n)
+        ASSERT_EQ (line.readAt (n), 0.0f) << n;
+
+    float oldest = 1.0f;
+    EXPECT_EQ (captureRead (line, 882, oldest),
+               "Warning: tried to read 882 samples back in a 882 sample delay line.\n");
+    EXPECT_EQ (oldest, 0.0f);
 }
 
 TEST (Delay, SetLengthClearsEverySample)
@@ -76,6 +85,24 @@ TEST (Delay, WarnsFromTheOldestSlotOnAndServesTheReadAnyway)
     EXPECT_EQ (captureRead (line, 3 * 884, value),
                "Warning: tried to read 2652 samples back in a 883 sample delay line.\n");
     EXPECT_EQ (value, 895.0f);
+}
+
+TEST (Delay, ReadsFarOffOrBelowZeroAreServedAtOnce)
+{
+    Delay line;
+    line.setLength (884);
+    for (int i = 1; i <= 884 + 10; ++i)
+        writeAndAdvance (line, (float) i);
+
+    // (writeIndex - n) mod 884 in exact arithmetic, whatever n is.
+    for (int n : { std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), -1, -884, -1000000 })
+    {
+        const auto slot = (size_t) ((((int64_t) line.writeIndex - n) % 884 + 884) % 884);
+        float value = 0.0f;
+        const auto warning = captureRead (line, n, value);
+        EXPECT_EQ (value, line.buffer[slot]) << n;
+        EXPECT_EQ (warning.empty(), n < 0) << n;
+    }
 }
 
 TEST (Delay, ShrinkingKeepsTheStorage)

@@ -78,12 +78,6 @@ struct Side
     std::unique_ptr<VacilloAudioProcessor> processor;
 };
 
-/** Lets a case put the engine behind layouts a host can never choose (five outputs). */
-struct AnyLayoutProcessor : VacilloAudioProcessor
-{
-    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
-};
-
 struct ProcessorSide : Side
 {
     ProcessorSide (const Case& c)

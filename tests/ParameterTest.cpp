@@ -62,18 +62,27 @@ TEST (Parameters, HostSeesSevenParametersInOrder)
     EXPECT_EQ (parameters[6]->getDefaultValue(), 0.0f);
 }
 
-TEST (Parameters, SkewsAreComputedInSinglePrecisionFromTheCentre)
+TEST (Parameters, SkewedControlsHaveTheirCentreAtMidTravel)
 {
+    struct Case
+    {
+        const char* id;
+        float centre, skew;
+    };
+
+    // log(0.5) / log((centre - minimum) / (maximum - minimum)) with every step in single precision, as
+    // the framework's setSkewForCentre computes it; for the speeds that is one bit away from the same
+    // formula in double precision.
     VacilloAudioProcessor processor;
 
-    for (const auto& row : floatRows)
+    for (const auto& c :
+         { Case { "pitch speed", 2.0f, 0x1.2e2e5ap-2f }, Case { "dynamics speed", 2.0f, 0x1.2e2e5ap-2f },
+           Case { "pitch amount", 20.0f, 0x1.b90346p-2f }, Case { "dynamics amount", 40.0f, 0x1.835024p-1f } })
     {
-        if (row.skew == 1.0f)
-            continue;
-        auto& range = dynamic_cast<juce::AudioParameterFloat*> (processor.parameterTree.getParameter (row.id))->range;
-        const float expected =
-            std::log (0.5f) / std::log ((row.defaultValue - row.minimum) / (row.maximum - row.minimum));
-        EXPECT_EQ (range.skew, expected) << row.id;
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (processor.parameterTree.getParameter (c.id));
+        EXPECT_EQ (parameter->range.skew, c.skew) << c.id;
+        EXPECT_NEAR (parameter->convertFrom0to1 (0.5f), c.centre, c.centre * 1e-6f) << c.id;
+        EXPECT_NEAR (parameter->convertTo0to1 (c.centre), 0.5f, 1e-6f) << c.id;
     }
 }
 
@@ -98,20 +107,18 @@ TEST (Parameters, ValuesSnapToTheirInterval)
 
 TEST (Parameters, AudioUnitIdsComeFromTheStringIds)
 {
-    struct Row
-    {
-        const char* id;
-        uint32_t auId;
-    };
+    // The AudioUnit client hashes each parameter's string ID (h = 31 h + c) and clears the top bit;
+    // hosts store automation against these numbers, so they must never change.
+    const uint32_t auIds[] = { 1810917223u, 1933561144u, 307565784u, 797531451u, 583373284u, 1104861572u, 759987585u };
 
-    // The AudioUnit client hashes each string ID (h = 31 h + c) and clears the top bit.
-    for (const auto& row :
-         { Row { "pitch speed", 1810917223u }, Row { "pitch amount", 1933561144u }, Row { "pitch stereo", 307565784u },
-           Row { "dynamics speed", 797531451u }, Row { "dynamics amount", 583373284u },
-           Row { "dynamics stereo", 1104861572u }, Row { "ui dark mode", 759987585u } })
+    VacilloAudioProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 7);
+
+    for (int i = 0; i < 7; ++i)
     {
-        const auto hash = (uint32_t) juce::String (row.id).hashCode() & 0x7fffffffu;
-        EXPECT_EQ (hash, row.auId) << row.id;
+        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameters[i]).paramID;
+        EXPECT_EQ ((uint32_t) id.hashCode() & 0x7fffffffu, auIds[i]) << id;
     }
 }
 

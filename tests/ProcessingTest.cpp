@@ -1,52 +1,15 @@
 #include "HostSimulation.h"
+#include "ProcessorTestHelpers.h"
 #include "plugin/ParameterSmoother.h"
-#include "plugin/PluginProcessor.h"
+#include "plugin/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace
 {
-void setPlain (VacilloAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameterTree.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-/** A few seconds of two different, busy input channels. */
-juce::AudioBuffer<float> makeInput (int numChannels, int numSamples, uint32_t seed = 17)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    std::mt19937 engine (seed);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (c, i, 0.4f * std::sin (0.01f * (float) (i * (c + 1))) + noise (engine));
-
-    return buffer;
-}
-
-/** Runs a processor over the buffer in blocks whose sizes repeat from the given list. */
-void processInBlocks (VacilloAudioProcessor& processor, juce::AudioBuffer<float>& buffer, const std::vector<int>& sizes)
-{
-    juce::MidiBuffer midi;
-    size_t next = 0;
-
-    for (int start = 0; start < buffer.getNumSamples();)
-    {
-        const int size = std::min (sizes[next++ % sizes.size()], buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, size);
-        processor.processBlock (block, midi);
-        start += size;
-    }
-}
-
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channelA, int channelB)
 {
-    return std::memcmp (a.getReadPointer (channelA), b.getReadPointer (channelB),
-                        sizeof (float) * (size_t) a.getNumSamples()) == 0;
+    return firstDifference (a, channelA, b, channelB) < 0;
 }
 
 /** A stereo processor prepared at a rate, with a fixed seed. */
@@ -196,15 +159,6 @@ TEST (Processing, MonoGivesTheLeftPathOfTheSameSignalInStereo)
     EXPECT_TRUE (identical (monoBuffer, stereoBuffer, 0, 0));
 }
 
-namespace
-{
-/** Lets a test put the engine behind layouts a host can never choose. */
-struct AnyLayoutProcessor : VacilloAudioProcessor
-{
-    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
-};
-} // namespace
-
 TEST (Processing, ExtraOutputsAlternateLeftAndRight)
 {
     auto render = [] (int numOutputs)
@@ -230,38 +184,78 @@ TEST (Processing, ExtraOutputsAlternateLeftAndRight)
         EXPECT_TRUE (identical (wide, stereo, c, c % 2)) << c;
 }
 
-TEST (Processing, EmptyBlocksAndMissingInputsAreHarmless)
+TEST (Processing, EmptyBlocksAndBlocksWithoutChannelsChangeNothing)
 {
-    Prepared prepared;
     auto buffer = makeInput (2, 48000);
-    const auto reference = [&]
+    auto reference = buffer;
     {
-        Prepared other;
-        auto copy = buffer;
-        processInBlocks (other.processor, copy, { 512 });
-        return copy;
-    }();
+        Prepared plain;
+        processInBlocks (plain.processor, reference, { 512 });
+    }
 
+    // Between the ordinary blocks, blocks of no samples and blocks of no channels: no smoother,
+    // modulator or line may move for them.
+    Prepared prepared;
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float> empty (2, 0);
-    prepared.processor.processBlock (empty, midi);
-    processInBlocks (prepared.processor, buffer, { 512 });
-
-    // A block with no channels at all produces nothing and fails nowhere.
+    juce::AudioBuffer<float> noSamples (2, 0);
     juce::AudioBuffer<float> noChannels (0, 64);
-    prepared.processor.processBlock (noChannels, midi);
+    forEachBlock (buffer, { 512 },
+                  [&] (juce::AudioBuffer<float>& block, int)
+                  {
+                      prepared.processor.processBlock (noSamples, midi);
+                      prepared.processor.processBlock (noChannels, midi);
+                      prepared.processor.processBlock (block, midi);
+                  });
 
     EXPECT_TRUE (identical (buffer, reference, 0, 0));
+    EXPECT_TRUE (identical (buffer, reference, 1, 1));
 }
 
-TEST (Processing, FullDepthAt44100ReadsWithinTheLine)
+TEST (Processing, NoInputChannelGivesSilence)
 {
-    Prepared prepared (44100.0, 2, 12,
-                       { { "pitch amount", 100.0f }, { "pitch speed", 20.0f }, { "pitch stereo", 100.0f } });
+    AnyLayoutProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    ASSERT_EQ (processor.getTotalNumInputChannels(), 0);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
 
-    auto buffer = makeInput (2, 44100 * 5);
+    auto buffer = makeInput (2, 4800);
+    processInBlocks (processor, buffer, { 512 });
+
+    EXPECT_EQ (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f);
+}
+
+TEST (Processing, FullDepthAt44100ReadsTheOldestSampleWithoutWarning)
+{
+    // Seed 247's first draw, the pitch leader's first target, is 0.99993. At full depth the delay
+    // then passes 881 samples, so its older neighbour lies 882 samples back: the oldest sample that
+    // the 884-sample lines at 44100 Hz hold without warning.
+    constexpr uint32_t seed = 247;
+    ASSERT_GT ((float) RandomGenerator (seed).next() * 0x1p-31f, 881.0f / 882.0f);
+
+    Prepared prepared (44100.0, 2, seed, { { "pitch amount", 100.0f }, { "pitch speed", 20.0f } });
+    constexpr int numSamples = 44100 / 16; // the flat first movement and the whole second one
+    std::vector<float> delays[2], gains[2];
+    VacilloAudioProcessor::ModulationTrace trace;
+    for (int c = 0; c < 2; ++c)
+    {
+        delays[c].resize (numSamples);
+        gains[c].resize (numSamples);
+        trace.delay[c] = delays[c].data();
+        trace.gain[c] = gains[c].data();
+    }
+    trace.capacity = numSamples;
+    prepared.processor.modulationTrace = &trace;
+
+    auto buffer = makeInput (2, numSamples);
     testing::internal::CaptureStdout();
-    processInBlocks (prepared.processor, buffer, { 512 });
+    processInBlocks (prepared.processor, buffer, { numSamples });
 
     EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
+    const float deepest = *std::max_element (delays[0].begin(), delays[0].end());
+    EXPECT_GT (deepest, 881.0f);
+    EXPECT_LE (deepest, 882.0f);
 }

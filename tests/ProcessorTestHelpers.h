@@ -7,6 +7,12 @@
 #include <random>
 #include <vector>
 
+/** Lets a test put the engine behind layouts a host can never choose. */
+struct AnyLayoutProcessor : VacilloAudioProcessor
+{
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+};
+
 /** Sets a float parameter to a plain value, as a host's automation does. */
 inline void setPlain (VacilloAudioProcessor& processor, const char* id, float value)
 {

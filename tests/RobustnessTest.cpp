@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -95,9 +96,10 @@ TEST (Robustness, NonFiniteParameterValuesKeepTheLastFiniteValue)
     EXPECT_TRUE (Harness::allFiniteFrom (settled, 0));
 }
 
-TEST (Robustness, OddAndExtremeSampleRates)
+TEST (Robustness, EveryRateFrom1kHzTo1MHzIsProcessed)
 {
-    for (double rate : { 8000.0, 11025.0, 22050.0, 44056.0, 44100.0, 88200.0, 176400.0, 192000.0, 384000.0, 768000.0 })
+    for (double rate :
+         { 1000.0, 8000.0, 11025.0, 22050.0, 44056.0, 44100.0, 88200.0, 176400.0, 192000.0, 384000.0, 768000.0, 1.0e6 })
     {
         Harness harness (rate);
         testing::internal::CaptureStdout();
@@ -105,21 +107,48 @@ TEST (Robustness, OddAndExtremeSampleRates)
         testing::internal::GetCapturedStdout(); // reads past a fractional line end may warn; that is all
 
         EXPECT_TRUE (Harness::allFiniteFrom (block, 0)) << rate;
-        EXPECT_LE (block.getMagnitude (0, block.getNumSamples()), 0.5f) << rate;
+        const float magnitude = block.getMagnitude (0, block.getNumSamples());
+        EXPECT_GT (magnitude, 0.0f) << rate;
+        EXPECT_LE (magnitude, 0.5f) << rate;
     }
 }
 
-TEST (Robustness, RatesNoHostGivesAreSurvived)
+TEST (Robustness, OtherRatesLeaveTheProcessorSilentUntilAUsableOne)
 {
-    for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), 1.0e12 })
+    // A tiny rate once made the modulators' clock step infinite and the delay reads spin for seconds.
+    for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::infinity(), 1.0e-40, 999.0, 1.000001e6, 1.0e12 })
     {
         Harness harness (rate);
         EXPECT_EQ (harness.process (512).getMagnitude (0, 512), 0.0f) << rate;
 
-        // Back to a real rate, everything works again.
+        // Back to a real rate, everything works again; a refused rate after it silences it again.
         harness.prepare (48000.0);
-        EXPECT_TRUE (Harness::allFiniteFrom (harness.process (4800), 0)) << rate;
+        const auto working = harness.process (4800);
+        EXPECT_TRUE (Harness::allFiniteFrom (working, 0)) << rate;
+        EXPECT_GT (working.getMagnitude (0, 4800), 0.0f) << rate;
+
+        harness.prepare (rate);
+        EXPECT_EQ (harness.process (512).getMagnitude (0, 512), 0.0f) << rate;
     }
+}
+
+TEST (Robustness, TheRatePrepareToPlayAcceptedHoldsWithoutTheHostsRateDetails)
+{
+    // A host may call prepareToPlay without ever setting the processor's rate details.
+    Harness reported;
+    Harness unreported;
+    unreported.processor.setRateAndBufferSizeDetails (0.0, 0);
+    unreported.processor.prepareToPlay (48000.0, 512);
+    reported.processor.setRandomSeed (3);
+    unreported.processor.setRandomSeed (3);
+
+    const auto expected = reported.process (48000);
+    const auto actual = unreported.process (48000);
+
+    EXPECT_GT (actual.getMagnitude (0, 48000), 0.0f);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (actual.getReadPointer (c), expected.getReadPointer (c), sizeof (float) * 48000), 0);
 }
 
 TEST (Robustness, TinyAndHugeBlocks)
