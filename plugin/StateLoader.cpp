@@ -34,12 +34,25 @@ struct Screening
 
 Screening& screeningOf (void* userData) { return *static_cast<Screening*> (userData); }
 
-void onStartElement (void* userData, const XML_Char*, const XML_Char**)
+int countAttributes (const XML_Char** attributes)
+{
+    int count = 0;
+
+    while (attributes[2 * count] != nullptr)
+        ++count;
+
+    return count;
+}
+
+void onStartElement (void* userData, const XML_Char*, const XML_Char** attributes)
 {
     auto& screening = screeningOf (userData);
 
     if (++screening.depth > StateLoader::deepestNesting)
         screening.refuse ("elements nest more than " + juce::String (StateLoader::deepestNesting) + " deep");
+    else if (countAttributes (attributes) > StateLoader::mostAttributesPerElement)
+        screening.refuse ("an element has more than " + juce::String (StateLoader::mostAttributesPerElement) +
+                          " attributes");
 }
 
 void onEndElement (void* userData, const XML_Char*) { --screeningOf (userData).depth; }

@@ -9,9 +9,9 @@
     conforming parser that does not recurse (expat) reads its text first, and the framework's own parser,
     which recurses per level and trusts its input, only ever sees text that passed. Turned away, besides
     what is not well-formed XML (broken UTF-8 and repeated attributes included): document type and entity
-    declarations, processing instructions other than the leading XML declaration, elements nested deeper
-    than any save nests them, text longer than any save writes, and a non-finite value for a parameter.
-    None of these is in a block the plug-in saved. */
+    declarations, processing instructions other than the leading XML declaration, elements nested deeper,
+    elements with more attributes and text longer than any save writes, and a non-finite value for a
+    parameter. None of these is in a block the plug-in saved. */
 class StateLoader
 {
 public:
@@ -21,6 +21,10 @@ public:
 
     /** Saves nest elements two deep. */
     static constexpr int deepestNesting = 32;
+
+    /** Saves write at most two attributes per element. The framework writes each attribute of a save
+        after searching those already written, so thousands on one element would slow every later save. */
+    static constexpr int mostAttributesPerElement = 64;
 
     explicit StateLoader (juce::AudioProcessorValueTreeState& parameterTree);
 

@@ -58,6 +58,15 @@ std::string nested (int levels, const std::string& opening)
     return text;
 }
 
+/** The child that sets "pitch amount" to 90, with extra attributes up to `count` in all. */
+std::string withAttributes (int count)
+{
+    std::string child = R"(<PARAM id="pitch amount" value="90.0")";
+    for (int i = 2; i < count; ++i)
+        child += " a" + std::to_string (i) + "=\"\"";
+    return child + "/>";
+}
+
 /** A document that sets "pitch amount" to 90, padded with a comment to exactly `bytes` bytes. */
 std::string paddedDocument (int bytes)
 {
@@ -149,6 +158,8 @@ TEST (State, RefusesBlocksNoSaveHoldsAndSaysWhy)
         { "nested behind \"/>\" in attributes", makeBlock (document (nested (40, R"(<a b="/>/>">)"))),
           "nest more than 32 deep" },
         { "nested behind \"/>\" in text", makeBlock (document (nested (40, "<a>/>/>"))), "nest more than 32 deep" },
+        { "more attributes than any save", makeBlock (document (withAttributes (65))),
+          "an element has more than 64 attributes" },
         { "value nan", makeBlock (document (R"(<PARAM id="pitch amount" value="nan"/>)")),
           "parameter 'pitch amount' has the value 'nan'" },
         { "value inf", makeBlock (document (R"(<PARAM id="dynamics speed" value="inf"/>)")), "has the value 'inf'" },
@@ -183,6 +194,7 @@ TEST (State, AcceptsWellFormedDocumentsBeyondWhatSavesWrite)
         { "spaces, line breaks and single quotes", document ("\n  <PARAM  id='pitch amount'\n value=' 90.0'  />\n") },
         { "a non-finite value for no parameter", document (R"(<PARAM id="old" value="nan"/>)" + amount) },
         { "nested as deep as allowed", document (amount + nested (31, "<a>")) },
+        { "as many attributes as allowed", document (withAttributes (64)) },
         { "text as long as allowed", paddedDocument (StateLoader::largestTextBytes) },
     };
 
@@ -262,4 +274,32 @@ TEST (State, UnknownChildrenAndAttributesSurviveARoundTrip)
                R"(<PARAM id="pitch amount" value="20.0"/><PARAM id="pitch speed" value="2.0"/>)"
                R"(<PARAM id="pitch stereo" value="33.32999801635742"/><PARAM id="ui dark mode" value="0.0"/>)"
                R"(</PARAMETERS>)");
+}
+
+TEST (State, LoadedTextIsKeptWhileItStandsForTheValue)
+{
+    // "33.33" reads as a float a few units in the last place from the step the parameter snaps it to:
+    // JUCE 8 compares the two within float tolerance and keeps the text, JUCE 7 compares them exactly.
+#if JUCE_MAJOR_VERSION >= 8
+    const char* const nearStep = "33.33";
+#else
+    const char* const nearStep = "33.32999801635742";
+#endif
+
+    const struct
+    {
+        const char* loaded;
+        const char* saved;
+    } cases[] = { { "40", "40" }, { "33.33", nearStep }, { "33.333", "33.32999801635742" }, { "0.5", "0.5" } };
+
+    for (const auto& c : cases)
+    {
+        VacilloAudioProcessor processor;
+        load (processor,
+              makeBlock (document (std::string (R"(<PARAM id="pitch stereo" value=")") + c.loaded + "\"/>")));
+
+        const auto saved = savedText (processor);
+        const auto start = saved.find (R"(id="pitch stereo" value=")") + 25;
+        EXPECT_EQ (saved.substr (start, saved.find ('"', start) - start), c.saved) << c.loaded;
+    }
 }
