@@ -45,37 +45,41 @@ uint32_t freshSeed()
     return (uint32_t) (ticks ^ (ticks >> 32)) ^ (++instanceCount * 0x9E3779B9u);
 }
 
-/** The two neighbouring samples of one channel's delay line and what to make of them. */
+/** The two neighbouring samples of one channel's delay line and what to make of them. The delay is
+    never negative (the pitch factor never exceeds 1), so truncation gives its floor. */
 struct PathRead
 {
     float gain, delay, newer, older;
+    int floor;
 
     float output() const noexcept
     {
-        const float fraction = delay - std::floor (delay);
+        const float fraction = delay - (float) floor;
         return gain * ((1.0f - fraction) * newer + fraction * older);
     }
 };
 
 /** Writes the input into the line and reads it at the delay the pitch factor sets. */
-PathRead readPath (Delay& line, float input, float pitchFactor, float gain, double maximumDelaySamples)
+forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, float gain, double maximumDelaySamples)
 {
     line.buffer[(size_t) line.writeIndex] = input;
 
     const float delay = (float) ((double) (1.0f - pitchFactor) * maximumDelaySamples);
-    const float newer = line.readAt ((int) std::floor (delay));
-    const float older = line.readAt ((int) std::ceil (delay));
+    const int floor = (int) delay;
+    const int ceiling = (float) floor < delay ? floor + 1 : floor;
+    const float newer = line.readAt (floor);
+    const float older = line.readAt (ceiling);
 
     if (++line.writeIndex == (int) line.buffer.size())
         line.writeIndex = 0;
 
-    return { gain, delay, newer, older };
+    return { gain, delay, newer, older, floor };
 }
 
 /** getNext of each modulator, in this order, with their independent steps side by side. A leader
     starts its movements (drawing for itself and its follower) before either advances, so pitch
     draws before dynamics as when the modulators are called one after the other. */
-std::array<float, 4> nextFactors (const std::array<RandomModulator*, 4>& modulators)
+forcedinline std::array<float, 4> nextFactors (const std::array<RandomModulator*, 4>& modulators)
 {
     for (auto* modulator : modulators)
         modulator->startMovementIfDue();
@@ -212,6 +216,27 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         processSamples<false> (channels, numSamples, numInputs, numOutputs);
 }
 
+void VacilloAudioProcessor::setModulatorControls()
+{
+    const float pitchSpeed = pitchSpeedSmoother.process (pitchSpeedReader.read());
+    const float pitchAmount = pitchAmountSmoother.process (pitchAmountReader.read() * percent);
+    const float pitchStereo = pitchStereoSmoother.process (pitchStereoReader.read() * percent);
+    const float dynamicsSpeed = dynamicsSpeedSmoother.process (dynamicsSpeedReader.read());
+    const float dynamicsAmount = dynamicsAmountSmoother.process (dynamicsAmountReader.read() * percent);
+    const float dynamicsStereo = dynamicsStereoSmoother.process (dynamicsStereoReader.read() * percent);
+
+    pitchModulatorLeft.speed = pitchSpeed;
+    pitchModulatorLeft.amount = pitchAmount;
+    pitchModulatorLeft.stereo = pitchStereo;
+    pitchModulatorRight.speed = pitchSpeed;
+    pitchModulatorRight.amount = pitchAmount;
+    dynamicsModulatorLeft.speed = dynamicsSpeed;
+    dynamicsModulatorLeft.amount = dynamicsAmount;
+    dynamicsModulatorLeft.stereo = dynamicsStereo;
+    dynamicsModulatorRight.speed = dynamicsSpeed;
+    dynamicsModulatorRight.amount = dynamicsAmount;
+}
+
 template <bool recordsTrace>
 void VacilloAudioProcessor::processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs)
 {
@@ -220,50 +245,46 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
     const std::array<RandomModulator*, 4> inCallOrder { &pitchModulatorLeft, &dynamicsModulatorLeft,
                                                         &pitchModulatorRight, &dynamicsModulatorRight };
 
-    for (int j = 0; j < numSamples; ++j)
+    // Nothing of the delay lines feeds back into the modulators, so the modulators run a stretch of
+    // samples ahead and the lines follow: two short loops keep more work in flight than one long one.
+    constexpr int stretch = 32;
+    std::array<std::array<float, 4>, stretch> factors;
+
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float pitchSpeed = pitchSpeedSmoother.process (pitchSpeedReader.read());
-        const float pitchAmount = pitchAmountSmoother.process (pitchAmountReader.read() * percent);
-        const float pitchStereo = pitchStereoSmoother.process (pitchStereoReader.read() * percent);
-        const float dynamicsSpeed = dynamicsSpeedSmoother.process (dynamicsSpeedReader.read());
-        const float dynamicsAmount = dynamicsAmountSmoother.process (dynamicsAmountReader.read() * percent);
-        const float dynamicsStereo = dynamicsStereoSmoother.process (dynamicsStereoReader.read() * percent);
+        const int count = juce::jmin (stretch, numSamples - start);
 
-        pitchModulatorLeft.speed = pitchSpeed;
-        pitchModulatorLeft.amount = pitchAmount;
-        pitchModulatorLeft.stereo = pitchStereo;
-        pitchModulatorRight.speed = pitchSpeed;
-        pitchModulatorRight.amount = pitchAmount;
-        dynamicsModulatorLeft.speed = dynamicsSpeed;
-        dynamicsModulatorLeft.amount = dynamicsAmount;
-        dynamicsModulatorLeft.stereo = dynamicsStereo;
-        dynamicsModulatorRight.speed = dynamicsSpeed;
-        dynamicsModulatorRight.amount = dynamicsAmount;
-
-        const float inputLeft = channels[0][j];
-        const float inputRight = channels[1 % numInputs][j];
-
-        const auto factors = nextFactors (inCallOrder);
-        const auto left = readPath (delayLeft, inputLeft, factors[0], factors[1], maximumDelaySamples);
-        const auto right = readPath (delayRight, inputRight, factors[2], factors[3], maximumDelaySamples);
-
-        if constexpr (recordsTrace)
+        for (int i = 0; i < count; ++i)
         {
-            if (j < modulationTrace->capacity)
-            {
-                modulationTrace->delay[0][j] = left.delay;
-                modulationTrace->delay[1][j] = right.delay;
-                modulationTrace->gain[0][j] = left.gain;
-                modulationTrace->gain[1][j] = right.gain;
-            }
+            setModulatorControls();
+            factors[(size_t) i] = nextFactors (inCallOrder);
         }
 
-        if (numOutputs > 0)
+        for (int i = 0; i < count; ++i)
         {
-            const float outputs[2] = { left.output(), right.output() };
+            const int j = start + i;
+            const auto& f = factors[(size_t) i];
+            const auto left = readPath (delayLeft, channels[0][j], f[0], f[1], maximumDelaySamples);
+            const auto right = readPath (delayRight, channels[1 % numInputs][j], f[2], f[3], maximumDelaySamples);
 
-            for (int c = 0; c < numOutputs; ++c)
-                channels[c][j] = outputs[c % 2];
+            if constexpr (recordsTrace)
+            {
+                if (j < modulationTrace->capacity)
+                {
+                    modulationTrace->delay[0][j] = left.delay;
+                    modulationTrace->delay[1][j] = right.delay;
+                    modulationTrace->gain[0][j] = left.gain;
+                    modulationTrace->gain[1][j] = right.gain;
+                }
+            }
+
+            if (numOutputs > 0)
+            {
+                const float outputs[2] = { left.output(), right.output() };
+
+                for (int c = 0; c < numOutputs; ++c)
+                    channels[c][j] = outputs[c % 2];
+            }
         }
     }
 }

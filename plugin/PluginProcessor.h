@@ -66,6 +66,7 @@ private:
     void recordSnappedDefaults();
     std::array<RandomModulator*, 4> modulators();
 
+    void setModulatorControls();
     template <bool recordsTrace>
     void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
 
