@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
-// Every allocation in this test program is counted, to show that the render loop makes none.
+// Every allocation made on the test's own thread is counted, to show that the render loop makes none.
+// Other threads are left out: the framework's timer thread allocates now and then in some versions,
+// however long a render takes.
 namespace
 {
-std::atomic<long> allocationCount { 0 };
+thread_local long allocationCount = 0;
 }
 
 void* operator new (std::size_t size)
