@@ -57,5 +57,6 @@ for target in $targets; do
     echo "== $target (build-fuzz/$target.log)"
     grep -E '^#[0-9]+' "build-fuzz/$target.log" | tail -n 1 || true
 done
-ls build-fuzz/*-crash-* build-fuzz/*-timeout-* build-fuzz/*-oom-* 2>/dev/null || echo "no findings"
+findings=$(find build-fuzz -maxdepth 1 -name '*-crash-*' -o -maxdepth 1 -name '*-timeout-*' -o -maxdepth 1 -name '*-oom-*')
+echo "${findings:-no findings}"
 exit $status
