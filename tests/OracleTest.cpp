@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -26,6 +27,7 @@ struct Case
     bool loadStateMidRun = false;
     double rateMidRun = 0.0; // prepareToPlay again at this rate, half-way; 0 for never
     bool warns = false;
+    bool nonFiniteInput = false; // a few infinities and NaNs among the input samples
 };
 
 void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
@@ -65,6 +67,12 @@ const Case cases[] = {
     { "StateLoadMidRunMono44100", 44100.0, 1, 1, fullDepth, { 333 }, 3.0, 9, false, {}, true },
     { "NewRateMidRun48000To96000", 48000.0, 2, 2, busy, { 512 }, 3.0, 10, false, {}, false, 96000.0 },
     { "NewRateMidRun44100To11025", 44100.0, 2, 2, fullDepth, oddSplits, 12.0, 4, false, {}, false, 11025.0, true },
+    // A clock step that is a power of two sums exactly, so movements end exactly on a sample.
+    { "PowerOfTwoRate32768", 32768.0, 2, 2, {}, { 512 } },
+    { "OddRate44056", 44056.0, 2, 2, busy, { 441 } },
+    // Here the smoothing coefficients computed in single precision would differ in the last bit.
+    { "LowOddRate1028", 1028.0, 2, 2, {}, { 64 }, 30.0, 11, true, fullDepth },
+    { "NonFiniteInput48000", 48000.0, 2, 2, busy, { 512 }, 3.0, 12, false, {}, false, 0.0, false, true },
 };
 
 /** What the processor and the oracle share in a run: a parameter tree, a prepare, a block. */
@@ -141,6 +149,16 @@ void automate (VacilloAudioProcessor& processor, int block)
         parameters[i]->setValueNotifyingHost ((float) ((block * (i + 3)) % 101) / 100.0f);
 }
 
+/** Infinities and NaNs here and there, in the first quarter second (while the delay is 0) and later. */
+void addNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+{
+    const float bad[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN() };
+
+    for (int i = 0; i < 12; ++i)
+        buffer.setSample (i % buffer.getNumChannels(), 1000 + i * 9973, bad[i % 3]);
+}
+
 struct Run
 {
     juce::AudioBuffer<float> output;
@@ -156,6 +174,8 @@ Run render (Side& side, const Case& c)
     Run run;
     const int numSamples = (int) (c.rate * c.seconds);
     run.output = makeInput (std::max (c.inputs, c.outputs), numSamples);
+    if (c.nonFiniteInput)
+        addNonFiniteSamples (run.output);
     const int stepAt = numSamples / 3;
     const int midRunAt = numSamples / 2;
     int blockIndex = 0;
