@@ -50,11 +50,11 @@ uint32_t freshSeed()
 struct PathRead
 {
     float gain, delay, newer, older;
-    int floor;
+    int newerSteps;
 
     float output() const noexcept
     {
-        const float fraction = delay - (float) floor;
+        const float fraction = delay - (float) newerSteps;
         return gain * ((1.0f - fraction) * newer + fraction * older);
     }
 };
@@ -65,15 +65,15 @@ forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, flo
     line.buffer[(size_t) line.writeIndex] = input;
 
     const float delay = (float) ((double) (1.0f - pitchFactor) * maximumDelaySamples);
-    const int floor = (int) delay;
-    const int ceiling = (float) floor < delay ? floor + 1 : floor;
-    const float newer = line.readAt (floor);
-    const float older = line.readAt (ceiling);
+    const int newerSteps = (int) delay;
+    const int olderSteps = (float) newerSteps < delay ? newerSteps + 1 : newerSteps;
+    const float newer = line.readAt (newerSteps);
+    const float older = line.readAt (olderSteps);
 
     if (++line.writeIndex == (int) line.buffer.size())
         line.writeIndex = 0;
 
-    return { gain, delay, newer, older, floor };
+    return { gain, delay, newer, older, newerSteps };
 }
 
 /** getNext of each modulator, in this order, with their independent steps side by side. A leader
