@@ -8,13 +8,15 @@
 
 /** Reads a float parameter's plain value on the audio thread. The value is the parameter's
     convertFrom0to1 (getValue()); since both conversions cost a pow or a log, it is recomputed only
-    when the parameter's stored value has changed. A non-finite value (a host writing NaN or
-    infinity) is never passed on: the last finite value stays. */
+    when the parameter's stored value has changed. The stored value is loaded once per read and that
+    very value is converted: a second load could see another thread's next change, and the plain value
+    would then belong to a value that is no longer the one remembered. A non-finite value (a host
+    writing NaN or infinity) is never passed on: the last finite value stays. */
 class ParameterReader
 {
 public:
     explicit ParameterReader (juce::AudioParameterFloat& parameterToRead)
-        : parameter (parameterToRead), stored (parameter.get()), plain (convert())
+        : parameter (parameterToRead), stored (parameter.get()), plain (convert (stored))
     {
     }
 
@@ -25,7 +27,7 @@ public:
         if (! haveSameBits (current, stored))
         {
             stored = current;
-            const float converted = convert();
+            const float converted = convert (current);
 
             if (std::isfinite (converted))
                 plain = converted;
@@ -35,10 +37,12 @@ public:
     }
 
 private:
-    float convert() const noexcept
+    /** What convertFrom0to1 (getValue()) gives while the parameter holds `value`: getValue() is
+        convertTo0to1 of the stored value. */
+    float convert (float value) const noexcept
     {
         const juce::RangedAudioParameter& ranged = parameter;
-        return ranged.convertFrom0to1 (ranged.getValue());
+        return ranged.convertFrom0to1 (ranged.convertTo0to1 (value));
     }
 
     juce::AudioParameterFloat& parameter;

@@ -85,7 +85,8 @@ juce::Result StateLoader::load (const void* data, int sizeInBytes) const
     if (const auto screened = screen (text); screened.failed())
         return screened;
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = juce::parseXML (
+        juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size())));
 
     if (xml == nullptr)
         return notAState ({});

@@ -11,7 +11,11 @@
     what is not well-formed XML (broken UTF-8 and repeated attributes included): document type and entity
     declarations, processing instructions other than the leading XML declaration, elements nested deeper,
     elements with more attributes and text longer than any save writes, and a non-finite value for a
-    parameter. None of these is in a block the plug-in saved. */
+    parameter. None of these is in a block the plug-in saved.
+
+    The framework's parser is given exactly the span that expat read, as a string built from its first and
+    last byte: the framework's own reading of a block passes a byte count where some versions take a count
+    of characters, and would read past the block when its text holds multi-byte characters. */
 class StateLoader
 {
 public:

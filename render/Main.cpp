@@ -2,8 +2,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
+
 int main (int argc, char* argv[])
 {
+    // Past a file-size limit the system would end the process before it could delete its partial output;
+    // ignored, the write fails instead and the render reports it.
+    std::signal (SIGXFSZ, SIG_IGN);
+
     // The processor's parameter tree runs a timer and posts messages, as it does in a host.
     const juce::ScopedJuceInitialiser_GUI framework;
 

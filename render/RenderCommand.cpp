@@ -93,7 +93,7 @@ juce::Result RenderCommand::measureInputs (const RenderOptions& options, std::ve
     return juce::Result::ok();
 }
 
-juce::Result RenderCommand::writeState (const RenderOptions& options, const OutputFile& stateFile)
+juce::Result RenderCommand::writeState (const RenderOptions& options, OutputFile& stateFile)
 {
     VacilloAudioProcessor processor;
     const auto result = setUpProcessor (processor, options);
@@ -146,16 +146,13 @@ juce::Result RenderCommand::render (const RenderJob& job, const RenderOptions& o
 }
 
 juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce::AudioFormatReader& source,
-                                         const RenderJob& job, const RenderOptions& options,
-                                         const OutputFile& audioFile, ModulationEnvelope* envelope,
-                                         const ProgressCallback& onProgress)
+                                         const RenderJob& job, const RenderOptions& options, OutputFile& audioFile,
+                                         ModulationEnvelope* envelope, const ProgressCallback& onProgress)
 {
-    auto result = juce::Result::ok();
-    auto stream = audioFile.createStream (result);
+    if (const auto opened = audioFile.open(); opened.failed())
+        return opened;
 
-    if (stream == nullptr)
-        return result;
-
+    auto stream = audioFile.createStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (OutputFormat::forFile (job.output)
                                                          ->createWriterFor (stream.get(), source.sampleRate,
                                                                             source.numChannels, job.bitsPerSample, {},
@@ -173,13 +170,18 @@ juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce:
     if (options.dither)
         renderer.ditherSeed = options.seed;
 
-    result = renderer.render (source, *writer, envelope);
-    writer.reset(); // completes the file's header
+    const auto rendered = renderer.render (source, *writer, envelope);
+    writer.reset(); // completes the file: the last flush, the header rewrite, the encoder's last frames
+    const auto closed = audioFile.close();
 
-    return result.failed() ? failWithFile (job.output, result.getErrorMessage()) : result;
+    // A write that failed says why in the system's words, which tell more than where the render stopped.
+    if (closed.failed())
+        return closed;
+
+    return rendered.failed() ? failWithFile (job.output, rendered.getErrorMessage()) : rendered;
 }
 
-juce::Result RenderCommand::writePlot (const ModulationEnvelope& envelope, const OutputFile& plotFile)
+juce::Result RenderCommand::writePlot (const ModulationEnvelope& envelope, OutputFile& plotFile)
 {
     const auto png = ModulationPlot::encodePng (ModulationPlot (envelope).draw());
 

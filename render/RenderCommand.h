@@ -31,12 +31,12 @@ private:
 
     static juce::Result renderAll (const RenderOptions& options);
     static juce::Result measureInputs (const RenderOptions& options, std::vector<juce::int64>& lengths);
-    static juce::Result writeState (const RenderOptions& options, const OutputFile& stateFile);
+    static juce::Result writeState (const RenderOptions& options, OutputFile& stateFile);
     static juce::Result render (const RenderJob& job, const RenderOptions& options, const ProgressCallback& onProgress);
     static juce::Result renderAudio (VacilloAudioProcessor& processor, juce::AudioFormatReader& source,
-                                     const RenderJob& job, const RenderOptions& options, const OutputFile& audioFile,
+                                     const RenderJob& job, const RenderOptions& options, OutputFile& audioFile,
                                      ModulationEnvelope* envelope, const ProgressCallback& onProgress);
-    static juce::Result writePlot (const ModulationEnvelope& envelope, const OutputFile& plotFile);
+    static juce::Result writePlot (const ModulationEnvelope& envelope, OutputFile& plotFile);
     static juce::Result openSource (const RenderJob& job, std::unique_ptr<juce::AudioFormatReader>& source);
     static juce::Result setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options);
     static juce::Result loadState (VacilloAudioProcessor& processor, const juce::File& file);

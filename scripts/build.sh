@@ -1,30 +1,31 @@
 #!/usr/bin/env bash
 # Configures (once) and builds one build tree:
-#   scripts/build.sh [TARGET...]                  build/, Release, against Debian's JUCE package
-#   scripts/build.sh --sanitize [TARGET...]       build-sanitize/, with AddressSanitizer and UBSan
-#   scripts/build.sh --juce DIR [TARGET...]       build-juce/, Release, against the JUCE source tree DIR
-# Without targets it builds everything. A lock keeps two builds from ever running at once.
+#   scripts/build.sh [TARGET...]                             build/, Release, against Debian's JUCE package
+#   scripts/build.sh --sanitize [TARGET...]                  build-sanitize/, checked (see below)
+#   scripts/build.sh --juce DIR [TARGET...]                  build-juce/, Release, against the JUCE source tree DIR
+#   scripts/build.sh --sanitize --juce DIR [TARGET...]       build-sanitize-juce/, checked, against DIR
+# A checked tree runs AddressSanitizer and UBSan and keeps the framework's own assertions, which it logs so
+# that the tests fail on them. Without targets it builds everything. A lock keeps two builds from ever
+# running at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tree=build
 options=(-DCMAKE_BUILD_TYPE=Release)
-case "${1:-}" in
-    --sanitize)
-        # Optimised lightly: the sanitizers find the same faults, and the tree builds in half the time.
-        shift
-        tree=build-sanitize
-        options=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_C_FLAGS_SANITIZE=-O1 -DNDEBUG"
-                 "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -DNDEBUG" -DVACILLO_SANITIZERS=address,undefined
-                 -DVACILLO_BUILD_BENCHMARKS=OFF)
-        ;;
-    --juce)
-        juce_dir=$(realpath "${2:?--juce needs the path of a JUCE source tree}")
-        shift 2
-        tree=build-juce
-        options+=(-DVACILLO_JUCE_DIR="$juce_dir")
-        ;;
-esac
+if [ "${1:-}" = --sanitize ]; then
+    # Optimised lightly: the sanitizers find the same faults, and the tree builds in half the time.
+    shift
+    tree=build-sanitize
+    options=(-DCMAKE_BUILD_TYPE=Sanitize "-DCMAKE_C_FLAGS_SANITIZE=-O1 -DJUCE_LOG_ASSERTIONS=1"
+             "-DCMAKE_CXX_FLAGS_SANITIZE=-O1 -DJUCE_LOG_ASSERTIONS=1" -DVACILLO_SANITIZERS=address,undefined
+             -DVACILLO_BUILD_BENCHMARKS=OFF)
+fi
+if [ "${1:-}" = --juce ]; then
+    juce_dir=$(realpath "${2:?--juce needs the path of a JUCE source tree}")
+    shift 2
+    tree=$tree-juce
+    options+=(-DVACILLO_JUCE_DIR="$juce_dir")
+fi
 
 exec 9> "${TMPDIR:-/tmp}/vacillo-build.lock"
 flock 9

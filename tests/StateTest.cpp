@@ -24,6 +24,14 @@ juce::MemoryBlock makeBlock (const std::string& text, int lengthField, uint32_t 
 
 juce::MemoryBlock makeBlock (const std::string& text) { return makeBlock (text, (int) text.size()); }
 
+/** A block that ends with its text's last byte, as a host may hand it: no zero byte, nothing after it.
+    The memory block is exactly that long, so the sanitizers see any read past it. */
+juce::MemoryBlock makeUnterminatedBlock (const std::string& text, int lengthField)
+{
+    const auto terminated = makeBlock (text, lengthField);
+    return { terminated.getData(), terminated.getSize() - 1 };
+}
+
 std::string savedText (VacilloAudioProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -187,21 +195,27 @@ TEST (State, RefusesBlocksNoSaveHoldsAndSaysWhy)
 TEST (State, AcceptsWellFormedDocumentsBeyondWhatSavesWrite)
 {
     const std::string amount = R"(<PARAM id="pitch amount" value="90.0"/>)";
-    const std::pair<const char*, std::string> cases[] = {
-        { "comments", R"(<!-- by hand --><PARAMETERS><!-- here too -->)" + amount + "</PARAMETERS>" },
-        { "character data", document (amount + R"(<PARAM id="old" value="1"><![CDATA[<&>]]></PARAM>)") },
-        { "character references", document (R"(<PARAM id="pitch amount" value="9&#48;.&#x30;"/>)") },
-        { "spaces, line breaks and single quotes", document ("\n  <PARAM  id='pitch amount'\n value=' 90.0'  />\n") },
-        { "a non-finite value for no parameter", document (R"(<PARAM id="old" value="nan"/>)" + amount) },
-        { "nested as deep as allowed", document (amount + nested (31, "<a>")) },
-        { "as many attributes as allowed", document (withAttributes (64)) },
-        { "text as long as allowed", paddedDocument (StateLoader::largestTextBytes) },
+    // Multi-byte characters make the text's byte count larger than its character count.
+    const auto nonAscii =
+        document (amount + "<PARAM id=\"Stimmung f\xc3\xbcr Gitarre \xe2\x80\x94 \xe2\x82\xac\" value=\"1\"/>");
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "comments", makeBlock (R"(<!-- by hand --><PARAMETERS><!-- here too -->)" + amount + "</PARAMETERS>") },
+        { "character data", makeBlock (document (amount + R"(<PARAM id="old" value="1"><![CDATA[<&>]]></PARAM>)")) },
+        { "character references", makeBlock (document (R"(<PARAM id="pitch amount" value="9&#48;.&#x30;"/>)")) },
+        { "spaces, line breaks and single quotes",
+          makeBlock (document ("\n  <PARAM  id='pitch amount'\n value=' 90.0'  />\n")) },
+        { "a non-finite value for no parameter", makeBlock (document (R"(<PARAM id="old" value="nan"/>)" + amount)) },
+        { "nested as deep as allowed", makeBlock (document (amount + nested (31, "<a>"))) },
+        { "as many attributes as allowed", makeBlock (document (withAttributes (64))) },
+        { "text as long as allowed", makeBlock (paddedDocument (StateLoader::largestTextBytes)) },
+        { "non-ASCII text with its zero byte", makeBlock (nonAscii) },
+        { "non-ASCII text ending with the block", makeUnterminatedBlock (nonAscii, (int) nonAscii.size()) },
+        { "non-ASCII text, length beyond the block", makeUnterminatedBlock (nonAscii, (int) nonAscii.size() + 1000) },
     };
 
-    for (const auto& [name, text] : cases)
+    for (const auto& [name, block] : cases)
     {
         VacilloAudioProcessor processor;
-        const auto block = makeBlock (text);
         const auto result = StateLoader (processor.parameterTree).load (block.getData(), (int) block.getSize());
 
         EXPECT_TRUE (result.wasOk()) << name << ": " << result.getErrorMessage();

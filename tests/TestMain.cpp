@@ -1,3 +1,5 @@
+#include "AssertionFailureLogger.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    AssertionFailureLogger::install();
     juce::ScopedJuceInitialiser_GUI framework;
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../AssertionFailureLogger.h"
 #include "../WindowManagerAtoms.h"
 
 // Components need the framework's message manager and a display; every test runs on the main thread,
@@ -9,6 +10,7 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    AssertionFailureLogger::install();
 
     createWindowManagerAtoms();
 

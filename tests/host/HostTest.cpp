@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "../AssertionFailureLogger.h"
 #include "../WindowManagerAtoms.h"
 
 namespace
@@ -293,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P (Formats, Host, testing::ValuesIn (formats),
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    AssertionFailureLogger::install();
     createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI framework;
     return RUN_ALL_TESTS();

@@ -1,19 +1,5 @@
 #include "RenderFixture.h"
 
-namespace
-{
-juce::StringArray listFiles (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true))
-        names.add (entry.getFile().getRelativePathFrom (folder));
-
-    names.sort (false);
-    return names;
-}
-} // namespace
-
 /** Several inputs rendered into one folder: "rendered". */
 class RenderBatchTest : public RenderFixture
 {

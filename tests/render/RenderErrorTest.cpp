@@ -72,7 +72,7 @@ protected:
         child->setAttribute ("value", "nan");
         writeState ("refused.state", refused);
 
-        filesBefore = listFiles();
+        filesBefore = listFiles (directory);
     }
 
     void writeState (const juce::String& name, const juce::XmlElement& xml)
@@ -80,17 +80,6 @@ protected:
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (xml, block);
         file (name).replaceWithData (block.getData(), block.getSize());
-    }
-
-    juce::StringArray listFiles() const
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (directory, true))
-            names.add (entry.getFile().getRelativePathFrom (directory));
-
-        names.sort (false);
-        return names;
     }
 
     juce::StringArray filesBefore;
@@ -107,7 +96,7 @@ TEST_P (RenderErrorTest, ExitsWithItsCodeAndMessageAndWritesNothing)
     EXPECT_EQ (run.exitCode, errorCase.exitCode) << run.output;
     EXPECT_TRUE (run.output.startsWith ("vacillo-render: ")) << run.output;
     EXPECT_TRUE (run.output.contains (errorCase.message)) << run.output;
-    EXPECT_EQ (listFiles(), filesBefore);
+    EXPECT_EQ (listFiles (directory), filesBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderErrorTest, ::testing::ValuesIn (errorCases),

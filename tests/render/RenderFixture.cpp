@@ -14,9 +14,23 @@ void RenderFixture::TearDown() { directory.deleteRecursively(); }
 
 juce::File RenderFixture::file (const juce::String& name) const { return directory.getChildFile (name); }
 
-RenderFixture::Run RenderFixture::render (juce::StringArray arguments) const
+RenderFixture::Run RenderFixture::render (const juce::StringArray& arguments) const
 {
-    arguments.insert (0, VACILLO_RENDER_EXECUTABLE);
+    juce::StringArray commandLine { VACILLO_RENDER_EXECUTABLE };
+    commandLine.addArray (arguments);
+    return run (commandLine);
+}
+
+RenderFixture::Run RenderFixture::renderWithFileSizeLimit (juce::int64 bytes, const juce::StringArray& arguments) const
+{
+    // prlimit sets the limit on itself and then becomes the renderer, which inherits it.
+    juce::StringArray commandLine { "prlimit", "--fsize=" + juce::String (bytes), "--", VACILLO_RENDER_EXECUTABLE };
+    commandLine.addArray (arguments);
+    return run (commandLine);
+}
+
+RenderFixture::Run RenderFixture::run (const juce::StringArray& commandLine) const
+{
     // The child inherits the working directory, so relative names land in the scratch directory.
     const auto previous = juce::File::getCurrentWorkingDirectory();
     directory.setAsCurrentWorkingDirectory();
@@ -24,7 +38,7 @@ RenderFixture::Run RenderFixture::render (juce::StringArray arguments) const
     juce::ChildProcess process;
     Run run { -1, {} };
 
-    if (process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (process.start (commandLine, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         run.output = process.readAllProcessOutput();
 
@@ -102,4 +116,15 @@ juce::MemoryBlock RenderFixture::readBytes (const juce::File& anyFile)
     juce::MemoryBlock bytes;
     anyFile.loadFileAsData (bytes);
     return bytes;
+}
+
+juce::StringArray RenderFixture::listFiles (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true))
+        names.add (entry.getFile().getRelativePathFrom (folder));
+
+    names.sort (false);
+    return names;
 }

@@ -24,7 +24,11 @@ protected:
     juce::File file (const juce::String& name) const;
 
     /** Runs vacillo-render with these arguments; file names are relative to the scratch directory. */
-    Run render (juce::StringArray arguments) const;
+    Run render (const juce::StringArray& arguments) const;
+
+    /** The same, with no file of the process allowed to grow beyond `bytes`: writes past it fail as on a
+        full disk. */
+    Run renderWithFileSizeLimit (juce::int64 bytes, const juce::StringArray& arguments) const;
 
     /** A short file of tones, different in each channel, in the format its extension names. */
     juce::File writeSignal (const juce::String& name, int numChannels) const;
@@ -37,5 +41,11 @@ protected:
     static juce::AudioBuffer<float> readAudio (const juce::File& audioFile);
     static juce::MemoryBlock readBytes (const juce::File& anyFile);
 
+    /** Every file and folder below `folder`, by relative path, sorted. */
+    static juce::StringArray listFiles (const juce::File& folder);
+
     juce::File directory;
+
+private:
+    Run run (const juce::StringArray& commandLine) const;
 };
