@@ -2,14 +2,29 @@
 # Fuzzes for SECONDS (default 60) in a clang build tree of its own, build-fuzz/. TARGETS: state (the state
 # loader, with an XML dictionary), process (prepareToPlay and processBlock under any rate, block size,
 # layout, parameter value and audio) or both (default), which run side by side.
-# New inputs go to build-fuzz/corpus-TARGET; a crash or hang leaves its input in build-fuzz/ (TARGET-crash-*,
+#   ./fuzz.sh [SECONDS [TARGETS]] [--juce DIR]
+# With --juce DIR it builds against the JUCE source tree DIR, in build-fuzz-juce/.
+# New inputs go to TREE/corpus-TARGET; a crash or hang leaves its input in TREE/ (TARGET-crash-*,
 # TARGET-timeout-*) and fuzzing goes on. Once the fault is fixed, copy the file into the target's corpus
 # (fuzz/corpus, fuzz/process-corpus) so that the tests replay it from then on.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-seconds="${1:-60}"
-targets="${2:-both}"
+tree=build-fuzz
+juce_option=()
+positional=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --juce)
+            tree=build-fuzz-juce
+            juce_option=(-DVACILLO_JUCE_DIR="$(realpath "${2:?--juce needs the path of a JUCE source tree}")")
+            shift 2
+            ;;
+        *) positional+=("$1"); shift ;;
+    esac
+done
+seconds="${positional[0]:-60}"
+targets="${positional[1]:-both}"
 [ "$targets" = both ] && targets="state process"
 
 scripts/install-deps.sh --fuzz
@@ -18,24 +33,25 @@ scripts/install-deps.sh --fuzz
 # priority, so that builds keep the machine.
 (
     flock 9
-    if [ ! -f build-fuzz/build.ninja ]; then
-        cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    if [ ! -f "$tree/build.ninja" ]; then
+        cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release "${juce_option[@]}" \
             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+            -DCMAKE_C_FLAGS=-DJUCE_LOG_ASSERTIONS=1 -DCMAKE_CXX_FLAGS=-DJUCE_LOG_ASSERTIONS=1 \
             -DVACILLO_SANITIZERS=address,undefined,fuzzer-no-link -DVACILLO_BUILD_FUZZER=ON \
             -DVACILLO_BUILD_TESTS=OFF -DVACILLO_BUILD_BENCHMARKS=OFF
     fi
-    cmake --build build-fuzz --target VacilloStateFuzzer VacilloProcessFuzzer
+    cmake --build "$tree" --target VacilloStateFuzzer VacilloProcessFuzzer
 ) 9> "${TMPDIR:-/tmp}/vacillo-build.lock"
 
 fuzz() # TARGET CORPUS FLAGS...
 {
     local target=$1 corpus=$2
     shift 2
-    local binary="build-fuzz/fuzz/Vacillo${target^}Fuzzer"
-    mkdir -p "build-fuzz/corpus-$target"
+    local binary="$tree/fuzz/Vacillo${target^}Fuzzer"
+    mkdir -p "$tree/corpus-$target"
     nice -n 19 "$binary" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -artifact_prefix="build-fuzz/$target-" \
-        "$@" "build-fuzz/corpus-$target" "$corpus" > "build-fuzz/$target.log" 2>&1
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$tree/$target-" \
+        "$@" "$tree/corpus-$target" "$corpus" > "$tree/$target.log" 2>&1
 }
 
 pids=()
@@ -54,9 +70,9 @@ for pid in "${pids[@]}"; do
 done
 
 for target in $targets; do
-    echo "== $target (build-fuzz/$target.log)"
-    grep -E '^#[0-9]+' "build-fuzz/$target.log" | tail -n 1 || true
+    echo "== $target ($tree/$target.log)"
+    grep -E '^#[0-9]+' "$tree/$target.log" | tail -n 1 || true
 done
-findings=$(find build-fuzz -maxdepth 1 -name '*-crash-*' -o -maxdepth 1 -name '*-timeout-*' -o -maxdepth 1 -name '*-oom-*')
+findings=$(find "$tree" -maxdepth 1 -name '*-crash-*' -o -maxdepth 1 -name '*-timeout-*' -o -maxdepth 1 -name '*-oom-*')
 echo "${findings:-no findings}"
 exit $status

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test through CTest; then builds the tests a
-# second time with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/) and runs them
-# again there. Any failure or sanitizer report fails the run.
+# second time checked, with AddressSanitizer, UndefinedBehaviorSanitizer and the framework's own
+# assertions (build-sanitize/), and runs them again there. Any failure, sanitizer report or framework
+# assertion fails the run.
 #
 #   ./test.sh [--juce DIR] [CTEST OPTIONS...]
 #
 # With --juce DIR (or VACILLO_TEST_JUCE_DIR=DIR) it also builds the whole suite against the JUCE source
-# tree DIR (build-juce/, Release) and runs it there: CI does this with JUCE 8.0.0.
+# tree DIR (build-juce/, Release) and runs it there, and runs the tests of what reads outside input (saved
+# states, the fuzz corpora, the renderer) checked against DIR too (build-sanitize-juce/). CI does this
+# with JUCE 8.0.0.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,25 +21,30 @@ fi
 
 scripts/install-deps.sh
 
-# GUI tests need a display: give them a virtual one unless there is one already.
+# GUI and host tests get a virtual display of their own, even where there is a real one: they move the
+# mouse pointer and read the screen.
 run_ctest() {
-    if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" --output-on-failure "${@:2}"
-    else
-        ctest --test-dir "$1" --output-on-failure "${@:2}"
-    fi
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" --output-on-failure "${@:2}"
+}
+
+run_checked_ctest() {
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+        run_ctest "$@"
 }
 
 scripts/build.sh
 run_ctest build "$@"
 
 scripts/build.sh --sanitize
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
-    run_ctest build-sanitize "$@"
+run_checked_ctest build-sanitize "$@"
 
 if [ -n "$juce_dir" ]; then
     scripts/build.sh --juce "$juce_dir"
     run_ctest build-juce "$@"
+
+    scripts/build.sh --sanitize --juce "$juce_dir" VacilloTests VacilloStateCorpusTests VacilloProcessCorpusTests \
+        VacilloRenderTests vacillo-render
+    run_checked_ctest build-sanitize-juce -R '^(State|Process)\.|Render|CommandLineTest|QuantiserTest|ModulationEnvelope' "$@"
 fi
