@@ -22,7 +22,7 @@ class AbortingLogger : public juce::Logger
 };
 } // namespace
 
-juce::ScopedJuceInitialiser_GUI* fuzzerFramework = nullptr; // reachable, so not reported as a leak
+juce::ScopedJuceInitialiser_GUI* fuzzerFramework = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***);
 
@@ -30,5 +30,14 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     juce::Logger::setCurrentLogger (new AbortingLogger());
     fuzzerFramework = new juce::ScopedJuceInitialiser_GUI();
+
+    // Shut the framework down before its singletons' holders go at exit, which assert that nothing is left
+    // in them; registered after the framework started, so it runs before those holders are destroyed.
+    std::atexit (
+        []
+        {
+            delete fuzzerFramework;
+            fuzzerFramework = nullptr;
+        });
     return 0;
 }

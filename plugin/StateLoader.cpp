@@ -94,6 +94,7 @@ juce::Result StateLoader::load (const void* data, int sizeInBytes) const
     if (! xml->getTagName().equalsIgnoreCase (tree.state.getType().toString()))
         return notAState ("its root element is <" + xml->getTagName() + ">");
 
+    removeText (*xml);
     const auto state = juce::ValueTree::fromXml (*xml);
 
     if (const auto checked = checkValues (state); checked.failed())
@@ -141,6 +142,16 @@ juce::Result StateLoader::screen (std::string_view text)
     return notAState (juce::String (XML_ErrorString (XML_GetErrorCode (parser.get()))) + " at line " +
                       juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get())) + ", column " +
                       juce::String ((juce::int64) XML_GetCurrentColumnNumber (parser.get())));
+}
+
+/** A value tree has no place for text between elements, and the framework's conversion asserts on it: it is
+    dropped, as the tree would drop it. No save writes any. */
+void StateLoader::removeText (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (auto* child : element.getChildIterator())
+        removeText (*child);
 }
 
 /** A value the framework reads as NaN or infinity ("nan", "inf", "1e39") would reach the host, the editor

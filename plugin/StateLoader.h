@@ -42,6 +42,7 @@ public:
 
 private:
     static juce::Result screen (std::string_view text);
+    static void removeText (juce::XmlElement& element);
     juce::Result checkValues (const juce::ValueTree& state) const;
 
     juce::AudioProcessorValueTreeState& tree;
