@@ -3,6 +3,8 @@
 // it in their own main instead. The fuzz trees compile the framework's assertions in; each one aborts, so
 // that the fuzzer keeps its input as a finding.
 
+#include "tests/ExpectedAssertions.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
@@ -16,7 +18,7 @@ class AbortingLogger : public juce::Logger
     {
         std::fprintf (stderr, "%s\n", message.toRawUTF8());
 
-        if (message.startsWith ("JUCE Assertion failure"))
+        if (message.startsWith ("JUCE Assertion failure") && ! ExpectedAssertions::covers (message))
             std::abort();
     }
 };

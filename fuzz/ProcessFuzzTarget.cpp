@@ -5,6 +5,7 @@
 // Built as a libFuzzer target by fuzz.sh, and replayed over its corpus as an ordinary test.
 
 #include "plugin/PluginProcessor.h"
+#include "tests/ExpectedAssertions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Values outside 0 to 1 break the framework's contract for parameters, and its range conversions say so
+    // wherever they meet one; a host may send them all the same, and the processor must survive them.
+    const ExpectedAssertions hostValuesOutOfRange ("juce_NormalisableRange.h");
     Bytes bytes (data, size);
     Session().run (bytes);
     return 0;

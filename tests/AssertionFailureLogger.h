@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExpectedAssertions.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -9,9 +11,9 @@
 
 /** Makes each of the framework's own assertions a test failure. The checked builds compile the framework's
     assertions in and send them to the current logger; this logger fails the test that is running, on any
-    thread. One that fires outside a test (while the framework starts or shuts down, or at exit, where the
-    framework reports leaked objects) ends the process with a failure. Every message also goes to standard
-    error, where CTest looks for assertions of code that logs elsewhere, such as a loaded plug-in's. */
+    thread, unless the test expects that assertion (ExpectedAssertions). One that fires outside a test
+    (while the framework starts or shuts down, or at exit, where the framework reports leaked objects) ends
+    the process with a failure. Other messages go to standard error. */
 class AssertionFailureLogger : public juce::Logger
 {
 public:
@@ -21,13 +23,24 @@ public:
 private:
     void logMessage (const juce::String& message) override
     {
-        std::cerr << message << std::endl;
-
         if (! message.startsWith ("JUCE Assertion failure"))
+        {
+            std::cerr << message << std::endl;
             return;
+        }
+
+        // The test's failure message quotes the assertion; an expected one is only noted, in other words.
+        if (ExpectedAssertions::covers (message))
+        {
+            std::cerr << "expected: " << message.fromFirstOccurrenceOf ("failure ", false, false) << std::endl;
+            return;
+        }
 
         if (testing::UnitTest::GetInstance()->current_test_info() == nullptr)
+        {
+            std::cerr << message << std::endl;
             std::_Exit (EXIT_FAILURE);
+        }
 
         ADD_FAILURE() << message;
     }

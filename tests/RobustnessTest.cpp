@@ -1,3 +1,4 @@
+#include "ExpectedAssertions.h"
 #include "HostSimulation.h"
 #include "plugin/PluginProcessor.h"
 
@@ -78,6 +79,9 @@ TEST (Robustness, NonFiniteParameterValuesKeepTheLastFiniteValue)
 {
     Harness harness;
     harness.process (24000);
+
+    // The framework's range conversions assert on values outside 0 to 1, which is what this host sends.
+    const ExpectedAssertions hostValuesOutOfRange ("juce_NormalisableRange.h");
 
     for (float bad : { notANumber, infinity, -infinity })
     {

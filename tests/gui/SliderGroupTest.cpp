@@ -1,4 +1,5 @@
 #include "widgets/SliderGroup.h"
+#include "../ExpectedAssertions.h"
 #include "GuiTestHelpers.h"
 #include "plugin/PluginProcessor.h"
 #include "widgets/Colors.h"
@@ -165,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P (Threads, SliderGroupHostChange, testing::Values (false
 
 TEST_F (SliderGroupTest, UnknownParameterLeavesAnUnboundKnob)
 {
+    // The framework's attachment asserts on an ID that names nothing, and then binds nothing.
+    const ExpectedAssertions unknownID ("juce_AudioProcessorValueTreeState.cpp");
     Korvane::SliderGroup group ("Speed", "Hz", processor.parameterTree, "no such parameter", 2);
     GuiTest::pumpMessages();
 
