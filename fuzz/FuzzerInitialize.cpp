@@ -1,8 +1,9 @@
 // Linked into the libFuzzer targets only: the processor's parameter tree needs the framework running, so
 // the fuzzer starts it before the first input and keeps it until the process ends. The corpus tests start
-// it in their own main instead. The fuzz trees compile the framework's assertions in; each one aborts, so
-// that the fuzzer keeps its input as a finding.
+// it in their own main instead. The fuzz trees compile the framework's assertions in; each one that fires
+// while an input runs aborts, so that the fuzzer keeps that input as a finding.
 
+#include "FuzzInput.h"
 #include "tests/ExpectedAssertions.h"
 
 #include <juce_events/juce_events.h>
@@ -18,13 +19,14 @@ class AbortingLogger : public juce::Logger
     {
         std::fprintf (stderr, "%s\n", message.toRawUTF8());
 
-        if (message.startsWith ("JUCE Assertion failure") && ! ExpectedAssertions::covers (message))
+        if (message.startsWith ("JUCE Assertion failure") && FuzzInput::isRunning() &&
+            ! ExpectedAssertions::covers (message))
             std::abort();
     }
 };
 } // namespace
 
-juce::ScopedJuceInitialiser_GUI* fuzzerFramework = nullptr;
+juce::ScopedJuceInitialiser_GUI* fuzzerFramework = nullptr; // reachable, so not reported as a leak
 
 extern "C" int LLVMFuzzerInitialize (int*, char***);
 
@@ -33,13 +35,5 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     juce::Logger::setCurrentLogger (new AbortingLogger());
     fuzzerFramework = new juce::ScopedJuceInitialiser_GUI();
 
-    // Shut the framework down before its singletons' holders go at exit, which assert that nothing is left
-    // in them; registered after the framework started, so it runs before those holders are destroyed.
-    std::atexit (
-        []
-        {
-            delete fuzzerFramework;
-            fuzzerFramework = nullptr;
-        });
     return 0;
 }

@@ -4,6 +4,7 @@
 // long as every input sample so far was finite, so is every output sample.
 // Built as a libFuzzer target by fuzz.sh, and replayed over its corpus as an ordinary test.
 
+#include "FuzzInput.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/ExpectedAssertions.h"
 
@@ -155,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // Values outside 0 to 1 break the framework's contract for parameters, and its range conversions say so
     // wherever they meet one; a host may send them all the same, and the processor must survive them.
+    const FuzzInput input;
     const ExpectedAssertions hostValuesOutOfRange ("juce_NormalisableRange.h");
     Bytes bytes (data, size);
     Session().run (bytes);

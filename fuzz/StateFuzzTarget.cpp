@@ -2,6 +2,7 @@
 // that what the processor saves afterwards is a well-formed block that loads back to the same values.
 // Built as a libFuzzer target by fuzz.sh, and replayed over the corpus as an ordinary test.
 
+#include "FuzzInput.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
 
+    const FuzzInput input;
     VacilloAudioProcessor processor;
     processor.setStateInformation (data, (int) size);
 
