@@ -64,6 +64,7 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void recordSnappedDefaults();
+    void tellLv2HostEveryValue();
     std::array<RandomModulator*, 4> modulators();
 
     void setModulatorControls();

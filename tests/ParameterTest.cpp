@@ -20,6 +20,15 @@ const FloatParameterRow floatRows[] = {
     { "dynamics amount", "Dynamics amount", 0.0f, 100.0f, 0.01f, 0.7564708f, 40.0f },
     { "dynamics stereo", "Dynamics stereo", 0.0f, 100.0f, 0.01f, 1.0f, 50.0f },
 };
+
+/** The parameter changes a processor reports to the format client that wraps it. */
+struct ChangeCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    int count = 0;
+};
 } // namespace
 
 TEST (Parameters, HostSeesSevenParametersInOrder)
@@ -119,6 +128,40 @@ TEST (Parameters, AudioUnitIdsComeFromTheStringIds)
     {
         const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*parameters[i]).paramID;
         EXPECT_EQ ((uint32_t) id.hashCode() & 0x7fffffffu, auIds[i]) << id;
+    }
+}
+
+// Every value goes to an LV2 host as the plug-in is prepared and after each state load, even one that
+// changes nothing; other formats' hosts would record such a report as the user's edit.
+TEST (Parameters, OnlyTheLv2ClientHearsEveryValueOnPrepareAndLoad)
+{
+    using Processor = juce::AudioProcessor;
+
+    const std::pair<Processor::WrapperType, int> cases[] = {
+        { Processor::wrapperType_Undefined, 0 }, { Processor::wrapperType_VST3, 0 },
+        { Processor::wrapperType_AudioUnit, 0 }, { Processor::wrapperType_Standalone, 0 },
+        { Processor::wrapperType_LV2, 7 },
+    };
+
+    for (const auto& [wrapperType, reported] : cases)
+    {
+        SCOPED_TRACE (Processor::getWrapperTypeDescription (wrapperType));
+        Processor::setTypeOfNextNewPlugin (wrapperType);
+        VacilloAudioProcessor processor;
+        Processor::setTypeOfNextNewPlugin (Processor::wrapperType_Undefined);
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        ChangeCounter counter;
+        processor.addListener (&counter);
+        processor.prepareToPlay (48000.0, 512);
+        EXPECT_EQ (counter.count, reported);
+
+        counter.count = 0;
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (counter.count, reported);
+        processor.removeListener (&counter);
     }
 }
 
