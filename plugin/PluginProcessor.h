@@ -67,7 +67,7 @@ private:
     std::array<RandomModulator*, 4> modulators();
 
     void setModulatorControls();
-    template <bool recordsTrace>
+    template <int numPaths, bool recordsTrace>
     void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
 
     juce::RangedAudioParameter* pitchSpeedParameter = nullptr;
