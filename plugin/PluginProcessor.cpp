@@ -24,18 +24,17 @@ constexpr float percent = 0.01f;
     advances at all. */
 bool isUsableSampleRate (double sampleRate) { return sampleRate >= 1000.0 && sampleRate <= 1.0e6; }
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
-                                                               float maximum, float interval, float centre)
+std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const FloatParameterInfo& info)
 {
-    juce::NormalisableRange<float> range (minimum, maximum, interval);
-    range.setSkewForCentre (centre);
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name, range,
-                                                        centre);
+    juce::NormalisableRange<float> range (info.minimum, info.maximum, info.interval);
+    range.setSkewForCentre (info.centre);
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { info.id, parameterVersion }, info.name,
+                                                        range, info.defaultValue);
 }
 
-juce::AudioParameterFloat& floatParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
+juce::AudioParameterFloat& floatParameter (juce::AudioProcessorValueTreeState& tree, ParameterTable::Index index)
 {
-    return *dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (id));
+    return *dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (ParameterTable::get (index).id));
 }
 
 /** Each instance wanders its own way unless a seed is set. */
@@ -105,20 +104,13 @@ VacilloAudioProcessor::VacilloAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterTree (*this, nullptr, "PARAMETERS", createParameterLayout()), randomGenerator (freshSeed()),
-      pitchSpeedReader (floatParameter (parameterTree, "pitch speed")),
-      pitchAmountReader (floatParameter (parameterTree, "pitch amount")),
-      pitchStereoReader (floatParameter (parameterTree, "pitch stereo")),
-      dynamicsSpeedReader (floatParameter (parameterTree, "dynamics speed")),
-      dynamicsAmountReader (floatParameter (parameterTree, "dynamics amount")),
-      dynamicsStereoReader (floatParameter (parameterTree, "dynamics stereo"))
+      pitchSpeedReader (floatParameter (parameterTree, ParameterTable::pitchSpeed)),
+      pitchAmountReader (floatParameter (parameterTree, ParameterTable::pitchAmount)),
+      pitchStereoReader (floatParameter (parameterTree, ParameterTable::pitchStereo)),
+      dynamicsSpeedReader (floatParameter (parameterTree, ParameterTable::dynamicsSpeed)),
+      dynamicsAmountReader (floatParameter (parameterTree, ParameterTable::dynamicsAmount)),
+      dynamicsStereoReader (floatParameter (parameterTree, ParameterTable::dynamicsStereo))
 {
-    pitchSpeedParameter = parameterTree.getParameter ("pitch speed");
-    pitchAmountParameter = parameterTree.getParameter ("pitch amount");
-    pitchStereoParameter = parameterTree.getParameter ("pitch stereo");
-    dynamicsSpeedParameter = parameterTree.getParameter ("dynamics speed");
-    dynamicsAmountParameter = parameterTree.getParameter ("dynamics amount");
-    dynamicsStereoParameter = parameterTree.getParameter ("dynamics stereo");
-
     dynamicsModulatorLeft.follower = &dynamicsModulatorRight;
     dynamicsModulatorRight.leader = &dynamicsModulatorLeft;
     pitchModulatorLeft.follower = &pitchModulatorRight;
@@ -151,16 +143,14 @@ VacilloAudioProcessor::~VacilloAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout VacilloAudioProcessor::createParameterLayout()
 {
-    return {
-        makeFloatParameter ("pitch speed", "Pitch speed", 0.1f, 20.0f, 0.001f, 2.0f),
-        makeFloatParameter ("pitch amount", "Pitch amount", 0.0f, 100.0f, 0.01f, 20.0f),
-        makeFloatParameter ("pitch stereo", "Pitch stereo", 0.0f, 100.0f, 0.01f, 50.0f),
-        makeFloatParameter ("dynamics speed", "Dynamics speed", 0.1f, 20.0f, 0.001f, 2.0f),
-        makeFloatParameter ("dynamics amount", "Dynamics amount", 0.0f, 100.0f, 0.01f, 40.0f),
-        makeFloatParameter ("dynamics stereo", "Dynamics stereo", 0.0f, 100.0f, 0.01f, 50.0f),
-        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "ui dark mode", parameterVersion },
-                                                    "UI Dark Mode", false),
-    };
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& info : ParameterTable::floats)
+        layout.add (makeFloatParameter (info));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { ParameterTable::darkModeId, parameterVersion }, ParameterTable::darkModeName, false));
+    return layout;
 }
 
 const juce::String VacilloAudioProcessor::getName() const { return "Vacillo"; }
