@@ -28,8 +28,7 @@ juce::Result failWithFile (const juce::File& file, const juce::String& problem)
 int RenderCommand::run (const juce::StringArray& arguments)
 {
     RenderOptions options;
-    VacilloAudioProcessor parameterSource;
-    const CommandLine commandLine (parameterSource.parameterTree);
+    const CommandLine commandLine;
 
     if (const auto parsed = commandLine.parse (arguments, options); parsed.failed())
         return fail (parsed, wrongUsage);
