@@ -20,8 +20,8 @@ done
 load=$(cut -d ' ' -f 1-3 /proc/loadavg)
 render="$renderer -q --bits 24 $scratch/inputs/*.wav -o"
 hyperfine --warmup 1 --runs "${RUNS:-5}" --export-json "$scratch/times.json" \
-    -n "-j 1" "$render $scratch/one -j 1" \
-    -n "-j $cores" "$render $scratch/all -j $cores"
+    -n "one job" "$render $scratch/one -j 1" \
+    -n "$cores jobs" "$render $scratch/all -j $cores"
 
 for file in "$scratch"/one/*.wav; do
     cmp "$file" "$scratch/all/$(basename "$file")"
@@ -30,7 +30,7 @@ echo "The $(ls "$scratch/one" | wc -l) files of both runs are the same bytes."
 
 # Medians, which a busy machine disturbs least.
 median() { grep -A 40 "\"command\": \"$1\"" "$scratch/times.json" | grep -m 1 '"median"' | tr -dc '0-9.\n'; }
-one=$(median "-j 1")
-all=$(median "-j $cores")
+one=$(median "one job")
+all=$(median "$cores jobs")
 echo "Median -j 1: $one s, -j $cores: $all s, speed-up: $(echo "scale=2; $one / $all" | bc)x on $cores cores" \
      "(load average before: $load)"
