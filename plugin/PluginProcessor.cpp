@@ -214,8 +214,22 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         processSamples<2, false> (channels, numSamples, numInputs, numOutputs);
 }
 
+bool VacilloAudioProcessor::controlsAreHolding() const noexcept
+{
+    const auto holds = [] (const ParameterReader& reader, const ParameterSmoother& smoother)
+    { return smoother.isHolding() && reader.isUnchanged(); };
+
+    return holds (pitchSpeedReader, pitchSpeedSmoother) && holds (pitchAmountReader, pitchAmountSmoother) &&
+           holds (pitchStereoReader, pitchStereoSmoother) && holds (dynamicsSpeedReader, dynamicsSpeedSmoother) &&
+           holds (dynamicsAmountReader, dynamicsAmountSmoother) && holds (dynamicsStereoReader, dynamicsStereoSmoother);
+}
+
 void VacilloAudioProcessor::setModulatorControls()
 {
+    // Settled smoothers of unchanged parameters would give the modulators the controls they have.
+    if (controlsAreHolding())
+        return;
+
     const float pitchSpeed = pitchSpeedSmoother.process (pitchSpeedReader.read());
     const float pitchAmount = pitchAmountSmoother.process (pitchAmountReader.read() * percent);
     const float pitchStereo = pitchStereoSmoother.process (pitchStereoReader.read() * percent);

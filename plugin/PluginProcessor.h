@@ -67,6 +67,7 @@ private:
     void recordSnappedDefaults();
     std::array<RandomModulator*, 4> modulators();
 
+    bool controlsAreHolding() const noexcept;
     void setModulatorControls();
     template <int numPaths, bool recordsTrace>
     void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
