@@ -1,7 +1,7 @@
-// The processor's cost per stereo frame beside the oracle's, the plain transcription of the signal
-// path the tests hold it to (with each parameter converted only when it changes, as the processor
-// does). Each runs with its parameters held or all automated every block, as one instance or as 16
-// (each with its own lines and buffers, so the caches feel them).
+// The processor's cost per frame beside the oracle's, the plain transcription of the signal path the
+// tests hold it to (with each parameter converted only when it changes, as the processor does). Each
+// runs in stereo or mono, with its parameters held or all automated every block, as one instance or as
+// 16 (each with its own lines and buffers, so the caches feel them).
 
 #include "oracle/Engine.h"
 #include "plugin/PluginProcessor.h"
@@ -18,8 +18,12 @@ constexpr int blockSize = 512;
 
 struct ProcessorInstance
 {
-    ProcessorInstance()
+    explicit ProcessorInstance (int channels)
     {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+        processor.setBusesLayout (layout);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.setRandomSeed (1);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -34,7 +38,7 @@ struct ProcessorInstance
 
 struct OracleInstance
 {
-    OracleInstance()
+    explicit OracleInstance (int channelsToProcess) : channels (channelsToProcess)
     {
         engine.cachePlainValues = true;
         engine.seed (1);
@@ -42,34 +46,36 @@ struct OracleInstance
     }
 
     VacilloAudioProcessor& parameters() { return holder; }
-    void process (juce::AudioBuffer<float>& buffer) { engine.process (buffer, 2, 2); }
+    void process (juce::AudioBuffer<float>& buffer) { engine.process (buffer, channels, channels); }
 
     VacilloAudioProcessor holder;
     oracle::Engine engine { holder.parameterTree };
+    int channels;
 };
 
-juce::AudioBuffer<float> makeInput()
+juce::AudioBuffer<float> makeInput (int channels)
 {
-    juce::AudioBuffer<float> input (2, blockSize);
-    for (int c = 0; c < 2; ++c)
+    juce::AudioBuffer<float> input (channels, blockSize);
+    for (int c = 0; c < channels; ++c)
         for (int i = 0; i < blockSize; ++i)
             input.setSample (c, i, std::sin (0.05f * (float) (i * (c + 1))));
     return input;
 }
 
-/** Arguments: automate every parameter every block (0/1), number of instances. */
+/** Arguments: number of channels (1/2), automate every parameter every block (0/1), number of instances. */
 template <typename Instance> void perFrame (benchmark::State& state)
 {
-    const bool automate = state.range (0) != 0;
-    const auto count = (size_t) state.range (1);
+    const auto channels = (int) state.range (0);
+    const bool automate = state.range (1) != 0;
+    const auto count = (size_t) state.range (2);
 
     juce::ScopedJuceInitialiser_GUI framework;
     std::vector<std::unique_ptr<Instance>> instances;
-    std::vector<juce::AudioBuffer<float>> buffers (count, juce::AudioBuffer<float> (2, blockSize));
+    std::vector<juce::AudioBuffer<float>> buffers (count, juce::AudioBuffer<float> (channels, blockSize));
     for (size_t i = 0; i < count; ++i)
-        instances.push_back (std::make_unique<Instance>());
+        instances.push_back (std::make_unique<Instance> (channels));
 
-    const auto input = makeInput();
+    const auto input = makeInput (channels);
     float position = 0.0f;
 
     for (auto _ : state)
@@ -96,7 +102,7 @@ template <typename Instance> void perFrame (benchmark::State& state)
 
 void arguments (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgNames ({ "automated", "instances" })->ArgsProduct ({ { 0, 1 }, { 1, 16 } });
+    benchmark->ArgNames ({ "channels", "automated", "instances" })->ArgsProduct ({ { 2, 1 }, { 0, 1 }, { 1, 16 } });
     benchmark->Unit (benchmark::kMicrosecond);
 }
 } // namespace

@@ -36,6 +36,9 @@ public:
         return plain;
     }
 
+    /** Whether the parameter still holds the value of the last read, which read() would return again. */
+    bool isUnchanged() const noexcept { return haveSameBits (parameter.get(), stored); }
+
 private:
     /** What convertFrom0to1 (getValue()) gives while the parameter holds `value`: getValue() is
         convertTo0to1 of the stored value. */

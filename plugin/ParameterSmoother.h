@@ -27,6 +27,9 @@ struct ParameterSmoother
         return lastOutput;
     }
 
+    /** Whether process() of the last input would return the last output again, and change nothing. */
+    bool isHolding() const noexcept { return isSettled && ! isFirstSample; }
+
     /** The feedback coefficient for a time constant, in double precision from the single-precision inputs. */
     static float coefficientFor (float timeConstantSeconds, float sampleRate) noexcept
     {

@@ -9,7 +9,13 @@
 
 namespace
 {
-const juce::String darkModeParameterID { "ui dark mode" };
+const juce::String darkModeParameterID { ParameterTable::darkModeId };
+
+Korvane::SliderGroup makeGroup (VacilloAudioProcessor& processor, ParameterTable::Index index)
+{
+    const auto& info = ParameterTable::get (index);
+    return { info.title, info.unit, processor.parameterTree, info.id, info.decimals };
+}
 
 /** Whether the mouse is over the component, counting its right and bottom edges as inside. */
 bool isMouseInside (const juce::Component& component)
@@ -24,12 +30,12 @@ bool isMouseInside (const juce::Component& component)
 
 VacilloAudioProcessorEditor::VacilloAudioProcessorEditor (VacilloAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit),
-      pitchSpeedGroup ("Speed", "Hz", processorToEdit.parameterTree, "pitch speed", 2),
-      pitchAmountGroup ("Amount", "%", processorToEdit.parameterTree, "pitch amount", 0),
-      pitchStereoGroup ("Stereo", "%", processorToEdit.parameterTree, "pitch stereo", 0),
-      dynamicsSpeedGroup ("Speed", "Hz", processorToEdit.parameterTree, "dynamics speed", 2),
-      dynamicsAmountGroup ("Amount", "%", processorToEdit.parameterTree, "dynamics amount", 0),
-      dynamicsStereoGroup ("Stereo", "%", processorToEdit.parameterTree, "dynamics stereo", 0),
+      pitchSpeedGroup (makeGroup (processorToEdit, ParameterTable::pitchSpeed)),
+      pitchAmountGroup (makeGroup (processorToEdit, ParameterTable::pitchAmount)),
+      pitchStereoGroup (makeGroup (processorToEdit, ParameterTable::pitchStereo)),
+      dynamicsSpeedGroup (makeGroup (processorToEdit, ParameterTable::dynamicsSpeed)),
+      dynamicsAmountGroup (makeGroup (processorToEdit, ParameterTable::dynamicsAmount)),
+      dynamicsStereoGroup (makeGroup (processorToEdit, ParameterTable::dynamicsStereo)),
       audioProcessor (processorToEdit), safeThis (this)
 {
     const auto* fonts = Korvane::Fonts::GetInstance();
@@ -75,8 +81,10 @@ VacilloAudioProcessorEditor::VacilloAudioProcessorEditor (VacilloAudioProcessor&
     versionLabel.setTopLeftPosition (themeButton.getX() - versionLabel.getWidth() - 8, 16);
     addAndMakeVisible (versionLabel);
 
-    addSection (pitchLabel, "Pitch", 16, { &pitchSpeedGroup, &pitchAmountGroup, &pitchStereoGroup });
-    addSection (amplitudeLabel, "Amplitude", 256, { &dynamicsSpeedGroup, &dynamicsAmountGroup, &dynamicsStereoGroup });
+    addSection (pitchLabel, ParameterTable::sectionTitles[0], 16,
+                { &pitchSpeedGroup, &pitchAmountGroup, &pitchStereoGroup });
+    addSection (amplitudeLabel, ParameterTable::sectionTitles[1], 256,
+                { &dynamicsSpeedGroup, &dynamicsAmountGroup, &dynamicsStereoGroup });
 
     // Screen readers say what the help line would show.
     for (const auto& [component, text] : getHelpTexts())

@@ -3,6 +3,7 @@
 #include "PluginEditor.h"
 #include "StateLoader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -23,18 +24,17 @@ constexpr float percent = 0.01f;
     advances at all. */
 bool isUsableSampleRate (double sampleRate) { return sampleRate >= 1000.0 && sampleRate <= 1.0e6; }
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const char* id, const char* name, float minimum,
-                                                               float maximum, float interval, float centre)
+std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const FloatParameterInfo& info)
 {
-    juce::NormalisableRange<float> range (minimum, maximum, interval);
-    range.setSkewForCentre (centre);
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersion }, name, range,
-                                                        centre);
+    juce::NormalisableRange<float> range (info.minimum, info.maximum, info.interval);
+    range.setSkewForCentre (info.centre);
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { info.id, parameterVersion }, info.name,
+                                                        range, info.defaultValue);
 }
 
-juce::AudioParameterFloat& floatParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
+juce::AudioParameterFloat& floatParameter (juce::AudioProcessorValueTreeState& tree, ParameterTable::Index index)
 {
-    return *dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (id));
+    return *dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (ParameterTable::get (index).id));
 }
 
 /** Each instance wanders its own way unless a seed is set. */
@@ -78,17 +78,22 @@ forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, flo
 
 /** getNext of each modulator, in this order, with their independent steps side by side. A leader
     starts its movements (drawing for itself and its follower) before either advances, so pitch
-    draws before dynamics as when the modulators are called one after the other. */
-forcedinline std::array<float, 4> nextFactors (const std::array<RandomModulator*, 4>& modulators)
+    draws before dynamics as when the modulators are called one after the other. The leaders come
+    first, and the follower at i + 2 is the leader's at i: it restarts with its leader at the same
+    speed and step, so their phases are usually the same bits, and then so are their sines. */
+template <size_t count>
+forcedinline std::array<float, count> nextFactors (const std::array<RandomModulator*, count>& modulators)
 {
     for (auto* modulator : modulators)
         modulator->startMovementIfDue();
 
-    std::array<float, 4> phases, factors;
-    for (size_t i = 0; i < 4; ++i)
+    std::array<float, count> phases, sines, factors;
+    for (size_t i = 0; i < count; ++i)
         phases[i] = modulators[i]->advance();
-    for (size_t i = 0; i < 4; ++i)
-        factors[i] = modulators[i]->factorAt (std::sin (phases[i]));
+    for (size_t i = 0; i < count; ++i)
+        sines[i] = i >= 2 && haveSameBits (phases[i], phases[i - 2]) ? sines[i - 2] : std::sin (phases[i]);
+    for (size_t i = 0; i < count; ++i)
+        factors[i] = modulators[i]->factorAt (sines[i]);
 
     return factors;
 }
@@ -99,20 +104,13 @@ VacilloAudioProcessor::VacilloAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterTree (*this, nullptr, "PARAMETERS", createParameterLayout()), randomGenerator (freshSeed()),
-      pitchSpeedReader (floatParameter (parameterTree, "pitch speed")),
-      pitchAmountReader (floatParameter (parameterTree, "pitch amount")),
-      pitchStereoReader (floatParameter (parameterTree, "pitch stereo")),
-      dynamicsSpeedReader (floatParameter (parameterTree, "dynamics speed")),
-      dynamicsAmountReader (floatParameter (parameterTree, "dynamics amount")),
-      dynamicsStereoReader (floatParameter (parameterTree, "dynamics stereo"))
+      pitchSpeedReader (floatParameter (parameterTree, ParameterTable::pitchSpeed)),
+      pitchAmountReader (floatParameter (parameterTree, ParameterTable::pitchAmount)),
+      pitchStereoReader (floatParameter (parameterTree, ParameterTable::pitchStereo)),
+      dynamicsSpeedReader (floatParameter (parameterTree, ParameterTable::dynamicsSpeed)),
+      dynamicsAmountReader (floatParameter (parameterTree, ParameterTable::dynamicsAmount)),
+      dynamicsStereoReader (floatParameter (parameterTree, ParameterTable::dynamicsStereo))
 {
-    pitchSpeedParameter = parameterTree.getParameter ("pitch speed");
-    pitchAmountParameter = parameterTree.getParameter ("pitch amount");
-    pitchStereoParameter = parameterTree.getParameter ("pitch stereo");
-    dynamicsSpeedParameter = parameterTree.getParameter ("dynamics speed");
-    dynamicsAmountParameter = parameterTree.getParameter ("dynamics amount");
-    dynamicsStereoParameter = parameterTree.getParameter ("dynamics stereo");
-
     dynamicsModulatorLeft.follower = &dynamicsModulatorRight;
     dynamicsModulatorRight.leader = &dynamicsModulatorLeft;
     pitchModulatorLeft.follower = &pitchModulatorRight;
@@ -145,16 +143,14 @@ VacilloAudioProcessor::~VacilloAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout VacilloAudioProcessor::createParameterLayout()
 {
-    return {
-        makeFloatParameter ("pitch speed", "Pitch speed", 0.1f, 20.0f, 0.001f, 2.0f),
-        makeFloatParameter ("pitch amount", "Pitch amount", 0.0f, 100.0f, 0.01f, 20.0f),
-        makeFloatParameter ("pitch stereo", "Pitch stereo", 0.0f, 100.0f, 0.01f, 50.0f),
-        makeFloatParameter ("dynamics speed", "Dynamics speed", 0.1f, 20.0f, 0.001f, 2.0f),
-        makeFloatParameter ("dynamics amount", "Dynamics amount", 0.0f, 100.0f, 0.01f, 40.0f),
-        makeFloatParameter ("dynamics stereo", "Dynamics stereo", 0.0f, 100.0f, 0.01f, 50.0f),
-        std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "ui dark mode", parameterVersion },
-                                                    "UI Dark Mode", false),
-    };
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& info : ParameterTable::floats)
+        layout.add (makeFloatParameter (info));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { ParameterTable::darkModeId, parameterVersion }, ParameterTable::darkModeName, false));
+    return layout;
 }
 
 const juce::String VacilloAudioProcessor::getName() const { return "Vacillo"; }
@@ -215,13 +211,29 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     auto* const* channels = buffer.getArrayOfWritePointers();
 
     if (modulationTrace != nullptr)
-        processSamples<true> (channels, numSamples, numInputs, numOutputs);
+        processSamples<2, true> (channels, numSamples, numInputs, numOutputs);
+    else if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 1)
+        processSamples<1, false> (channels, numSamples, numInputs, numOutputs);
     else
-        processSamples<false> (channels, numSamples, numInputs, numOutputs);
+        processSamples<2, false> (channels, numSamples, numInputs, numOutputs);
+}
+
+bool VacilloAudioProcessor::controlsAreHolding() const noexcept
+{
+    const auto holds = [] (const ParameterReader& reader, const ParameterSmoother& smoother)
+    { return smoother.isHolding() && reader.isUnchanged(); };
+
+    return holds (pitchSpeedReader, pitchSpeedSmoother) && holds (pitchAmountReader, pitchAmountSmoother) &&
+           holds (pitchStereoReader, pitchStereoSmoother) && holds (dynamicsSpeedReader, dynamicsSpeedSmoother) &&
+           holds (dynamicsAmountReader, dynamicsAmountSmoother) && holds (dynamicsStereoReader, dynamicsStereoSmoother);
 }
 
 void VacilloAudioProcessor::setModulatorControls()
 {
+    // Settled smoothers of unchanged parameters would give the modulators the controls they have.
+    if (controlsAreHolding())
+        return;
+
     const float pitchSpeed = pitchSpeedSmoother.process (pitchSpeedReader.read());
     const float pitchAmount = pitchAmountSmoother.process (pitchAmountReader.read() * percent);
     const float pitchStereo = pitchStereoSmoother.process (pitchStereoReader.read() * percent);
@@ -241,18 +253,25 @@ void VacilloAudioProcessor::setModulatorControls()
     dynamicsModulatorRight.amount = dynamicsAmount;
 }
 
-template <bool recordsTrace>
+template <int numPaths, bool recordsTrace>
 void VacilloAudioProcessor::processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs)
 {
+    static_assert (numPaths == 2 || ! recordsTrace, "the trace records both paths");
+
     // The rate prepareToPlay accepted, which a host that never set the rate details would not report.
     const double maximumDelaySamples = maximumDelaySeconds * preparedRate;
-    const std::array<RandomModulator*, 4> inCallOrder { &pitchModulatorLeft, &dynamicsModulatorLeft,
-                                                        &pitchModulatorRight, &dynamicsModulatorRight };
+    // With one path only the leaders run; they still draw their followers' targets, so the random
+    // sequence stays the same.
+    constexpr auto numModulators = (size_t) (2 * numPaths);
+    const std::array<RandomModulator*, 4> allInCallOrder { &pitchModulatorLeft, &dynamicsModulatorLeft,
+                                                           &pitchModulatorRight, &dynamicsModulatorRight };
+    std::array<RandomModulator*, numModulators> inCallOrder;
+    std::copy_n (allInCallOrder.begin(), numModulators, inCallOrder.begin());
 
     // Nothing of the delay lines feeds back into the modulators, so the modulators run a stretch of
     // samples ahead and the lines follow: two short loops keep more work in flight than one long one.
     constexpr int stretch = 32;
-    std::array<std::array<float, 4>, stretch> factors;
+    std::array<std::array<float, numModulators>, stretch> factors;
 
     for (int start = 0; start < numSamples; start += stretch)
     {
@@ -262,6 +281,11 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
         {
             setModulatorControls();
             factors[(size_t) i] = nextFactors (inCallOrder);
+
+            // The followers' factors feed nothing, but their clocks go on, ready for a stereo block.
+            if constexpr (numPaths == 1)
+                for (auto* follower : { &pitchModulatorRight, &dynamicsModulatorRight })
+                    follower->advanceClock();
         }
 
         for (int i = 0; i < count; ++i)
@@ -269,25 +293,34 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
             const int j = start + i;
             const auto& f = factors[(size_t) i];
             const auto left = readPath (delayLeft, channels[0][j], f[0], f[1], maximumDelaySamples);
-            const auto right = readPath (delayRight, channels[1 % numInputs][j], f[2], f[3], maximumDelaySamples);
 
-            if constexpr (recordsTrace)
+            if constexpr (numPaths == 1)
             {
-                if (j < modulationTrace->capacity)
-                {
-                    modulationTrace->delay[0][j] = left.delay;
-                    modulationTrace->delay[1][j] = right.delay;
-                    modulationTrace->gain[0][j] = left.gain;
-                    modulationTrace->gain[1][j] = right.gain;
-                }
+                if (numOutputs > 0)
+                    channels[0][j] = left.output();
             }
-
-            if (numOutputs > 0)
+            else
             {
-                const float outputs[2] = { left.output(), right.output() };
+                const auto right = readPath (delayRight, channels[1 % numInputs][j], f[2], f[3], maximumDelaySamples);
 
-                for (int c = 0; c < numOutputs; ++c)
-                    channels[c][j] = outputs[c % 2];
+                if constexpr (recordsTrace)
+                {
+                    if (j < modulationTrace->capacity)
+                    {
+                        modulationTrace->delay[0][j] = left.delay;
+                        modulationTrace->delay[1][j] = right.delay;
+                        modulationTrace->gain[0][j] = left.gain;
+                        modulationTrace->gain[1][j] = right.gain;
+                    }
+                }
+
+                if (numOutputs > 0)
+                {
+                    const float outputs[2] = { left.output(), right.output() };
+
+                    for (int c = 0; c < numOutputs; ++c)
+                        channels[c][j] = outputs[c % 2];
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "Delay.h"
 #include "ParameterReader.h"
 #include "ParameterSmoother.h"
+#include "ParameterTable.h"
 #include "RandomGenerator.h"
 #include "RandomModulator.h"
 
@@ -67,16 +68,10 @@ private:
     void tellLv2HostEveryValue();
     std::array<RandomModulator*, 4> modulators();
 
+    bool controlsAreHolding() const noexcept;
     void setModulatorControls();
-    template <bool recordsTrace>
+    template <int numPaths, bool recordsTrace>
     void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
-
-    juce::RangedAudioParameter* pitchSpeedParameter = nullptr;
-    juce::RangedAudioParameter* pitchAmountParameter = nullptr;
-    juce::RangedAudioParameter* pitchStereoParameter = nullptr;
-    juce::RangedAudioParameter* dynamicsSpeedParameter = nullptr;
-    juce::RangedAudioParameter* dynamicsAmountParameter = nullptr;
-    juce::RangedAudioParameter* dynamicsStereoParameter = nullptr;
 
     RandomModulator dynamicsModulatorLeft;
     RandomModulator dynamicsModulatorRight;

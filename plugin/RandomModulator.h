@@ -33,9 +33,12 @@ public:
     /** Advances the clock by one sample and returns the phase of the movement, 0 to π/2. */
     float advance()
     {
-        elapsed = (float) ((double) elapsed + secondsPerSample());
+        advanceClock();
         return (float) ((double) (elapsed / movementLength()) * 1.5707963267948966);
     }
+
+    /** Advances the clock by one sample, for a modulator whose factor is not needed. */
+    void advanceClock() { elapsed = (float) ((double) elapsed + secondsPerSample()); }
 
     /** The factor for the sine of the phase. */
     float factorAt (float s) const

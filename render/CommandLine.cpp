@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@ namespace
 {
 constexpr juce::int64 largestSeed = 4294967295;
 constexpr int largestBlockSize = 65536;
+constexpr int largestJobCount = 1024;
 constexpr std::size_t helpColumnWidth = 30;
 
 const char* const usage =
@@ -40,20 +42,19 @@ juce::String formatNumber (float value)
     return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
-juce::File fileFromArgument (const juce::String& text)
+juce::File fileFromArgument (const std::string& text)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (fromUtf8 (text));
 }
 
 /** A decimal number taking up the whole text; strtod rather than getFloatValue, which reads "abc" as 0. */
-std::optional<double> parseNumber (const juce::String& text)
+std::optional<double> parseNumber (const std::string& text)
 {
-    const auto utf8 = text.toStdString();
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod (utf8.c_str(), &end);
+    const double value = std::strtod (text.c_str(), &end);
 
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || errno != 0 || ! std::isfinite (value))
+    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || ! std::isfinite (value))
         return std::nullopt;
 
     return value;
@@ -67,29 +68,42 @@ CLI::Validator makeCheck (std::function<juce::String (const juce::String&)> find
                            {});
 }
 
-/** Decimal digits only: the library would read "0x10" and "010" as hexadecimal and octal. */
-CLI::Validator wholeNumber (juce::int64 minimum, juce::int64 maximum)
+/** Decimal digits only, rewritten without leading zeros: the library would read "0x10" and "010" as
+    hexadecimal and octal. */
+CLI::Validator decimal()
 {
-    return makeCheck (
-        [minimum, maximum] (const juce::String& text) -> juce::String
+    return CLI::Validator (
+        [] (std::string& text) -> std::string
         {
-            const auto range = "(" + juce::String (minimum) + " to " + juce::String (maximum) + ")";
+            if (text.empty() || text.find_first_not_of ("0123456789") != std::string::npos)
+                return "'" + text + "' is not a whole number";
 
-            if (text.isEmpty() || text.length() > 12 || ! text.containsOnly ("0123456789"))
-                return "'" + text + "' is not a whole number " + range;
+            text.erase (0, std::min (text.find_first_not_of ('0'), text.size() - 1));
+            return {};
+        },
+        {});
+}
 
-            if (const auto value = text.getLargeIntValue(); value < minimum || value > maximum)
-                return text + " is out of range " + range;
+/** A plain value within the parameter's range. Not-a-number is refused, which CLI::Range lets through. */
+CLI::Validator plainValue (const FloatParameterInfo& parameter)
+{
+    const auto rangeText =
+        formatNumber (parameter.minimum) + " to " + formatNumber (parameter.maximum) + " " + parameter.unit;
+
+    return makeCheck (
+        [&parameter, rangeText] (const juce::String& text) -> juce::String
+        {
+            const auto number = parseNumber (text.toStdString());
+
+            if (! number.has_value())
+                return "'" + text + "' is not a number (range " + rangeText + ")";
+
+            // Compared in single precision, as the parameter holds it, so that "0.1" meets a minimum of 0.1f.
+            if (const auto plain = (float) *number; plain < parameter.minimum || plain > parameter.maximum)
+                return text + " is out of range (" + rangeText + ")";
 
             return {};
         });
-}
-
-CLI::Validator oneOf (const juce::StringArray& choices, const juce::String& description)
-{
-    return makeCheck (
-        [choices, description] (const juce::String& text) -> juce::String
-        { return choices.contains (text) ? juce::String() : "'" + text + "' is not one of " + description; });
 }
 
 CLI::Validator nonEmpty (const juce::String& what)
@@ -103,10 +117,13 @@ CLI::Option* addFileOption (CLI::App& app, const std::string& name, std::optiona
 {
     return app
         .add_option_function<std::string> (
-            name, [&file] (const std::string& text) { file = fileFromArgument (fromUtf8 (text)); }, description)
+            name, [&file] (const std::string& text) { file = fileFromArgument (text); }, description)
         ->type_name (valueName)
         ->check (nonEmpty ("a file name"));
 }
+
+/** The library's checks, without the description it would add to the option's value name in the help. */
+CLI::Validator unlisted (const CLI::Validator& validator) { return validator.description (""); }
 
 /** A rendered file keeps its input's name; types the renderer does not write become WAV. */
 juce::File getOutputInFolder (const juce::File& input, const juce::File& folder)
@@ -114,45 +131,43 @@ juce::File getOutputInFolder (const juce::File& input, const juce::File& folder)
     const auto sameName = folder.getChildFile (input.getFileName());
     return OutputFormat::forFile (sameName) != nullptr ? sameName : sameName.withFileExtension (".wav");
 }
-} // namespace
 
-const CommandLine::ParameterOption CommandLine::parameterOptions[] = {
-    { "--pitch-speed", "pitch speed", "HZ", "Hz" },
-    { "--pitch-amount", "pitch amount", "PERCENT", "%" },
-    { "--pitch-stereo", "pitch stereo", "PERCENT", "%" },
-    { "--dynamics-speed", "dynamics speed", "HZ", "Hz" },
-    { "--dynamics-amount", "dynamics amount", "PERCENT", "%" },
-    { "--dynamics-stereo", "dynamics stereo", "PERCENT", "%" },
-};
-
-CommandLine::CommandLine (juce::AudioProcessorValueTreeState& parametersToDescribe) : parameters (parametersToDescribe)
+/** "--name=" with nothing after the sign, before "--". This version of the library would take the next
+    argument as its value. */
+std::optional<juce::String> findEmptyValue (const juce::StringArray& arguments)
 {
-}
-
-juce::Result CommandLine::parse (const juce::StringArray& arguments, RenderOptions& options) const
-{
-    // The library would take the argument after "--name=" as its value.
     for (const auto& argument : arguments)
     {
         if (argument == "--")
             break;
 
         if (argument.startsWith ("--") && argument.endsWithChar ('='))
-            return juce::Result::fail (argument.dropLastCharacters (1) + ": needs a value");
+            return argument.dropLastCharacters (1);
     }
+
+    return std::nullopt;
+}
+} // namespace
+
+juce::Result CommandLine::parse (const juce::StringArray& arguments, RenderOptions& options) const
+{
+    if (const auto option = findEmptyValue (arguments))
+        return juce::Result::fail (*option + ": needs a value");
 
     FileArguments files;
     const auto app = createApp (options, files);
 
+    std::vector<std::string> texts { "vacillo-render" };
+    for (const auto& argument : arguments)
+        texts.push_back (argument.toStdString());
+
+    std::vector<const char*> argv;
+    for (const auto& text : texts)
+        argv.push_back (text.c_str());
+
     try
     {
-        // The library takes the arguments last first.
-        std::vector<std::string> reversed;
-
-        for (int i = arguments.size(); --i >= 0;)
-            reversed.push_back (arguments[i].toStdString());
-
-        app->parse (std::move (reversed));
+        app->parse ((int) argv.size(), argv.data());
     }
     catch (const CLI::CallForHelp&)
     {
@@ -163,9 +178,6 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, RenderOptio
     {
         return juce::Result::fail (fromUtf8 (error.what()));
     }
-
-    if (const auto unknown = app->remaining(); ! unknown.empty())
-        return juce::Result::fail ("unknown option: " + fromUtf8 (unknown.front()) + " (see --help)");
 
     if (options.showVersion)
         return juce::Result::ok();
@@ -178,7 +190,7 @@ juce::Result CommandLine::parse (const juce::StringArray& arguments, RenderOptio
     return result.wasOk() ? checkFilesDiffer (options) : result;
 }
 
-std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileArguments& files) const
+std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileArguments& files)
 {
     auto app = std::make_unique<CLI::App> ("", "vacillo-render");
     auto formatter = std::make_shared<HelpFormatter>();
@@ -186,40 +198,45 @@ std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileAr
     app->formatter (formatter);
     app->footer (exitStatus);
 
-    // Unknown options are left over for a message of the renderer's own; a repeated option takes its last
-    // value; a flag takes no value.
-    app->allow_extras();
+    // A repeated option takes its last value; a flag takes no value.
     app->option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
 
     app->add_option ("FILES", files.files)->multi_option_policy (CLI::MultiOptionPolicy::TakeAll)->group ({});
 
     app->option_defaults()->group ("Effect (plain values, snapped to the control's steps; defaults are the plug-in's)");
 
-    for (const auto& option : parameterOptions)
-        addParameterOption (*app, option, options);
+    for (const auto& parameter : ParameterTable::floats)
+        addParameterOption (*app, parameter, options);
 
     app->option_defaults()->group ("Render");
 
-    app->add_option_function<std::string> (
-           "--seed",
-           [&options] (const std::string& text) { options.seed = (uint32_t) fromUtf8 (text).getLargeIntValue(); },
-           "random seed, 0 to " + std::to_string (largestSeed) +
-               ", default 1; the same input,\noptions and seed give the same output file")
+    app->add_option ("--seed", options.seed,
+                     "random seed, 0 to " + std::to_string (largestSeed) +
+                         ", default 1; the same input,\noptions and seed give the same output file")
         ->type_name ("N")
-        ->check (wholeNumber (0, largestSeed));
+        ->transform (decimal())
+        ->check (unlisted (CLI::Range ((juce::int64) 0, largestSeed)));
 
-    app->add_option_function<std::string> (
-           "--block-size", [&options] (const std::string& text) { options.blockSize = fromUtf8 (text).getIntValue(); },
-           "samples per processing block, 1 to " + std::to_string (largestBlockSize) +
-               ", default 512;\nthe output does not depend on it")
+    app->add_option ("--block-size", options.blockSize,
+                     "samples per processing block, 1 to " + std::to_string (largestBlockSize) +
+                         ", default 512;\nthe output does not depend on it")
         ->type_name ("N")
-        ->check (wholeNumber (1, largestBlockSize));
+        ->transform (decimal())
+        ->check (unlisted (CLI::Range (1, largestBlockSize)));
 
-    app->add_option_function<std::string> (
-           "--bits", [&files] (const std::string& text) { files.bitsPerSample = fromUtf8 (text).getIntValue(); },
+    app->add_option ("-j,--jobs", options.parallelJobs,
+                     "files of a batch rendered at the same time, 1 to " + std::to_string (largestJobCount) +
+                         ";\ndefault: the number of processor cores (" + std::to_string (options.parallelJobs) + ")")
+        ->type_name ("N")
+        ->transform (decimal())
+        ->check (unlisted (CLI::Range (1, largestJobCount)));
+
+    app->add_option (
+           "--bits", files.bitsPerSample,
            "OUTPUT's sample depth; default 32 (floating point) for WAV,\n24 for AIFF and FLAC, which have no 32")
         ->type_name ("16|24|32")
-        ->check (oneOf ({ "16", "24", "32" }, "16, 24 or 32"));
+        ->transform (decimal())
+        ->check (unlisted (CLI::IsMember ({ 16, 24, 32 })));
 
     app->add_option_function<std::string> (
            "--dither", [&options] (const std::string& text) { options.dither = text == "tpdf"; },
@@ -227,14 +244,14 @@ std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileAr
            "rounded, so that the rounding\nleaves noise, not distortion; none rounds plainly.\nFloating point "
            "output is never dithered")
         ->type_name ("tpdf|none")
-        ->check (oneOf ({ "tpdf", "none" }, "tpdf or none"));
+        ->check (unlisted (CLI::IsMember (std::vector<std::string> { "tpdf", "none" })));
 
     app->add_option_function<std::string> (
-           "-o,--output-folder",
-           [&files] (const std::string& text) { files.folder = fileFromArgument (fromUtf8 (text)); },
+           "-o,--output-folder", [&files] (const std::string& text) { files.folder = fileFromArgument (text); },
            "render each INPUT to a file of the same name in this existing\nfolder")
         ->type_name ("FOLDER")
-        ->check (nonEmpty ("a folder name"));
+        ->check (nonEmpty ("a folder name"))
+        ->check (unlisted (CLI::ExistingDirectory));
 
     addFileOption (*app, "--state", options.stateToLoad, "FILE",
                    "load a saved plug-in state before the effect options apply");
@@ -252,47 +269,17 @@ std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileAr
     return app;
 }
 
-void CommandLine::addParameterOption (CLI::App& app, const ParameterOption& option, RenderOptions& options) const
+void CommandLine::addParameterOption (CLI::App& app, const FloatParameterInfo& parameter, RenderOptions& options)
 {
-    const auto& range = parameters.getParameter (option.parameterId)->getNormalisableRange();
-    const auto rangeText = describeRange (option);
-    const juce::String parameterId (option.parameterId);
+    const auto description = formatNumber (parameter.minimum) + " to " + formatNumber (parameter.maximum) + " " +
+                             parameter.unit + ", default " + formatNumber (parameter.defaultValue);
 
-    const auto checkValue = makeCheck (
-        [range, rangeText] (const juce::String& text) -> juce::String
-        {
-            const auto number = parseNumber (text);
-
-            if (! number.has_value())
-                return "'" + text + "' is not a number (range " + rangeText + ")";
-
-            // Compared in single precision, as the parameter holds it, so that "0.1" meets a minimum of 0.1f.
-            if (const auto plain = (float) *number; plain < range.start || plain > range.end)
-                return text + " is out of range (" + rangeText + ")";
-
-            return {};
-        });
-
-    app.add_option_function<std::string> (
-           option.name,
-           [&options, parameterId] (const std::string& text)
-           { options.parameterValues[parameterId] = (float) *parseNumber (fromUtf8 (text)); },
-           describeParameter (option).toStdString())
-        ->type_name (option.valueName)
-        ->check (checkValue);
-}
-
-juce::String CommandLine::describeRange (const ParameterOption& option) const
-{
-    const auto& range = parameters.getParameter (option.parameterId)->getNormalisableRange();
-    return formatNumber (range.start) + " to " + formatNumber (range.end) + " " + option.unit;
-}
-
-juce::String CommandLine::describeParameter (const ParameterOption& option) const
-{
-    const auto* parameter = parameters.getParameter (option.parameterId);
-    const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
-    return describeRange (option) + ", default " + formatNumber (defaultValue);
+    app.add_option_function<double> (
+           parameter.option,
+           [&options, &parameter] (double value) { options.parameterValues[parameter.id] = (float) value; },
+           description.toStdString())
+        ->type_name (parameter.optionValue)
+        ->check (plainValue (parameter));
 }
 
 juce::Result CommandLine::makeJobs (const FileArguments& arguments, RenderOptions& options)
@@ -313,7 +300,7 @@ juce::Result CommandLine::makeJobs (const FileArguments& arguments, RenderOption
 
         for (const auto& name : names)
         {
-            const auto input = fileFromArgument (fromUtf8 (name));
+            const auto input = fileFromArgument (name);
             options.jobs.push_back ({ input, getOutputInFolder (input, *arguments.folder) });
         }
 
@@ -327,9 +314,9 @@ juce::Result CommandLine::makeJobs (const FileArguments& arguments, RenderOption
     RenderJob job;
 
     if (! arguments.demo)
-        job.input = fileFromArgument (fromUtf8 (names.front()));
+        job.input = fileFromArgument (names.front());
 
-    job.output = fileFromArgument (fromUtf8 (names.back()));
+    job.output = fileFromArgument (names.back());
     options.jobs.push_back (job);
     return juce::Result::ok();
 }

@@ -11,13 +11,23 @@
 #include "plugin/StateLoader.h"
 
 #include <iostream>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 namespace
 {
 constexpr int flacCompressionLevel = 5; // libFLAC's own default; the other formats ignore it
 constexpr juce::int64 largestStateFileBytes = 1 << 20;
+
+/** A file of a batch, rendered and waiting for the files before it. */
+struct FinishedJob
+{
+    bool isDone = false;
+    juce::Result result = juce::Result::ok();
+    std::vector<std::unique_ptr<OutputFile>> outputs; // complete, and not yet under their real names
+};
 
 juce::Result failWithFile (const juce::File& file, const juce::String& problem)
 {
@@ -28,8 +38,7 @@ juce::Result failWithFile (const juce::File& file, const juce::String& problem)
 int RenderCommand::run (const juce::StringArray& arguments)
 {
     RenderOptions options;
-    VacilloAudioProcessor parameterSource;
-    const CommandLine commandLine (parameterSource.parameterTree);
+    const CommandLine commandLine;
 
     if (const auto parsed = commandLine.parse (arguments, options); parsed.failed())
         return fail (parsed, wrongUsage);
@@ -61,21 +70,85 @@ juce::Result RenderCommand::renderAll (const RenderOptions& options)
     if (result.wasOk() && options.stateToSave.has_value())
         result = writeState (options, stateFile.emplace (*options.stateToSave));
 
-    const auto totalSamples =
-        juce::jmax ((juce::int64) 1, std::accumulate (lengths.begin(), lengths.end(), (juce::int64) 0));
-    ProgressBar progress (! options.quiet && ProgressBar::isStandardErrorATerminal());
-    juce::int64 samplesBefore = 0;
-
-    for (size_t i = 0; i < options.jobs.size() && result.wasOk(); ++i)
-    {
-        result = render (options.jobs[i], options,
-                         [&] (juce::int64 samplesDone)
-                         { progress.update ((double) (samplesBefore + samplesDone) / (double) totalSamples); });
-        samplesBefore += lengths[i];
-    }
+    if (result.wasOk())
+        result = renderJobs (options, lengths);
 
     // The state is saved only with every file rendered.
     return result.wasOk() && stateFile.has_value() ? stateFile->commit() : result;
+}
+
+juce::Result RenderCommand::renderJobs (const RenderOptions& options, const std::vector<juce::int64>& lengths)
+{
+    const auto totalSamples =
+        juce::jmax ((juce::int64) 1, std::accumulate (lengths.begin(), lengths.end(), (juce::int64) 0));
+    ProgressBar progress (! options.quiet && ProgressBar::isStandardErrorATerminal());
+
+    std::mutex mutex; // guards everything below but the two atomics
+    juce::int64 samplesDone = 0;
+    std::vector<FinishedJob> finished (options.jobs.size());
+    size_t numSettled = 0;
+    auto result = juce::Result::ok();
+    std::atomic<size_t> nextJob { 0 };
+    std::atomic<bool> stopped { false };
+
+    // The files take their real names in the order of the jobs, so that a run ends with the files it would
+    // have rendered one after another: each once all before it have, none after the first failure.
+    const auto settleInOrder = [&]
+    {
+        for (; numSettled < finished.size() && finished[numSettled].isDone && result.wasOk(); ++numSettled)
+        {
+            auto& job = finished[numSettled];
+
+            for (const auto& output : job.outputs)
+                if (job.result.wasOk())
+                    job.result = output->commit();
+
+            job.outputs.clear();
+            result = job.result;
+        }
+    };
+
+    // Each worker takes the next file until none is left or one has failed: the files after it would be
+    // dropped.
+    const auto work = [&]
+    {
+        for (auto i = nextJob++; i < options.jobs.size() && ! stopped; i = nextJob++)
+        {
+            juce::int64 reported = 0;
+            const auto onProgress = [&] (juce::int64 samplesDoneInJob)
+            {
+                const std::scoped_lock lock (mutex);
+                samplesDone += samplesDoneInJob - reported;
+                reported = samplesDoneInJob;
+                progress.update ((double) samplesDone / (double) totalSamples);
+            };
+
+            FinishedJob job;
+            job.result = render (options.jobs[i], options, onProgress, job.outputs);
+            job.isDone = true;
+
+            const std::scoped_lock lock (mutex);
+            finished[i] = std::move (job);
+            settleInOrder();
+
+            if (finished[i].result.failed() || result.failed())
+                stopped = true;
+        }
+    };
+
+    // The calling thread is one of the workers.
+    std::vector<std::thread> helpers;
+    const auto numWorkers = juce::jmin ((size_t) juce::jmax (1, options.parallelJobs), options.jobs.size());
+
+    for (size_t i = 1; i < numWorkers; ++i)
+        helpers.emplace_back (work);
+
+    work();
+
+    for (auto& helper : helpers)
+        helper.join();
+
+    return result;
 }
 
 juce::Result RenderCommand::measureInputs (const RenderOptions& options, std::vector<juce::int64>& lengths)
@@ -107,7 +180,8 @@ juce::Result RenderCommand::writeState (const RenderOptions& options, OutputFile
 }
 
 juce::Result RenderCommand::render (const RenderJob& job, const RenderOptions& options,
-                                    const ProgressCallback& onProgress)
+                                    const ProgressCallback& onProgress,
+                                    std::vector<std::unique_ptr<OutputFile>>& outputs)
 {
     // A processor of its own, so that each file sounds as it would rendered alone.
     VacilloAudioProcessor processor;
@@ -126,7 +200,6 @@ juce::Result RenderCommand::render (const RenderJob& job, const RenderOptions& o
         envelope.emplace ((int) source->numChannels, source->lengthInSamples, ModulationPlot::getDataWidth(),
                           source->sampleRate);
 
-    std::vector<std::unique_ptr<OutputFile>> outputs;
     outputs.push_back (std::make_unique<OutputFile> (job.output));
     result = renderAudio (processor, *source, job, options, *outputs.back(),
                           envelope.has_value() ? &*envelope : nullptr, onProgress);
@@ -136,11 +209,6 @@ juce::Result RenderCommand::render (const RenderJob& job, const RenderOptions& o
         outputs.push_back (std::make_unique<OutputFile> (*options.plot));
         result = writePlot (*envelope, *outputs.back());
     }
-
-    // Only once everything is complete do the files take their real names.
-    for (const auto& output : outputs)
-        if (result.wasOk())
-            result = output->commit();
 
     return result;
 }

@@ -11,8 +11,9 @@
 #include <functional>
 
 /** One run of vacillo-render, from its arguments to its exit status. Help and version go to standard
-    output, failures to standard error. The files of a run are rendered one after another, each as if it
-    were the only one; a failure stops the run, and the files finished before it stay. */
+    output, failures to standard error. The files of a run are rendered several at a time (as many as
+    --jobs), each by a processor of its own, as if it were the only one. A failure stops the run as if the
+    files were rendered one after another: the files before it are written, none after it. */
 class RenderCommand
 {
 public:
@@ -30,9 +31,12 @@ private:
     using ProgressCallback = std::function<void (juce::int64 samplesDone)>;
 
     static juce::Result renderAll (const RenderOptions& options);
+    static juce::Result renderJobs (const RenderOptions& options, const std::vector<juce::int64>& lengths);
     static juce::Result measureInputs (const RenderOptions& options, std::vector<juce::int64>& lengths);
     static juce::Result writeState (const RenderOptions& options, OutputFile& stateFile);
-    static juce::Result render (const RenderJob& job, const RenderOptions& options, const ProgressCallback& onProgress);
+    /** Renders one file into `outputs`, which take their real names only when committed. */
+    static juce::Result render (const RenderJob& job, const RenderOptions& options, const ProgressCallback& onProgress,
+                                std::vector<std::unique_ptr<OutputFile>>& outputs);
     static juce::Result renderAudio (VacilloAudioProcessor& processor, juce::AudioFormatReader& source,
                                      const RenderJob& job, const RenderOptions& options, OutputFile& audioFile,
                                      ModulationEnvelope* envelope, const ProgressCallback& onProgress);

@@ -2,8 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 /** One file to render: where it comes from and where it goes. */
@@ -25,6 +27,9 @@ struct RenderOptions
     uint32_t seed = 1;
     int blockSize = 512;
     bool dither = true; // TPDF dither for integer outputs, seeded from `seed`
+
+    /** How many files of a batch are rendered at the same time. */
+    int parallelJobs = (int) std::max (1u, std::thread::hardware_concurrency());
 
     std::optional<juce::File> stateToLoad;
     std::optional<juce::File> stateToSave;

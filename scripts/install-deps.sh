@@ -19,6 +19,11 @@ if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev)
 fi
 
+# scripts/measure-batch.sh makes its inputs with sox and times the renders with hyperfine.
+if [ "${1:-}" = "--measure" ]; then
+    packages+=(sox hyperfine bc)
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

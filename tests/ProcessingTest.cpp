@@ -259,3 +259,34 @@ TEST (Processing, FullDepthAt44100ReadsTheOldestSampleWithoutWarning)
     EXPECT_GT (deepest, 881.0f);
     EXPECT_LE (deepest, 882.0f);
 }
+
+// Mono runs the left path only, yet the right modulators keep time: a processor switched from mono to stereo
+// goes on exactly as one that ran in stereo all along, and the left channel is the same bits in both.
+TEST (Processing, StereoAfterMonoGoesOnAsIfItHadRunInStereo)
+{
+    const Prepared::Settings busy { { "pitch speed", 7.0f },      { "pitch amount", 60.0f },
+                                    { "pitch stereo", 30.0f },    { "dynamics speed", 13.0f },
+                                    { "dynamics amount", 75.0f }, { "dynamics stereo", 80.0f } };
+    Prepared mono (48000.0, 1, 5, busy);
+    Prepared stereo (48000.0, 2, 5, busy);
+
+    auto monoBuffer = makeInput (1, 30011);
+    juce::AudioBuffer<float> stereoBuffer (2, monoBuffer.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        stereoBuffer.copyFrom (c, 0, monoBuffer, 0, 0, monoBuffer.getNumSamples());
+
+    processInBlocks (mono.processor, monoBuffer, { 512 });
+    processInBlocks (stereo.processor, stereoBuffer, { 512 });
+    EXPECT_TRUE (identical (monoBuffer, stereoBuffer, 0, 0));
+
+    for (auto* processor : { &mono.processor, &stereo.processor })
+        prepareAsHost (*processor, 2, 48000.0);
+
+    auto afterMono = makeInput (2, 48000, 3);
+    auto afterStereo = afterMono;
+    processInBlocks (mono.processor, afterMono, { 512 });
+    processInBlocks (stereo.processor, afterStereo, { 512 });
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE (identical (afterMono, afterStereo, c, c)) << "channel " << c;
+}

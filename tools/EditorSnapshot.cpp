@@ -13,7 +13,7 @@ constexpr int scale = 2; // sharp on high-density screens
 bool writeSnapshot (bool dark, const juce::File& file)
 {
     VacilloAudioProcessor processor;
-    auto* theme = processor.parameterTree.getParameter ("ui dark mode");
+    auto* theme = processor.parameterTree.getParameter (ParameterTable::darkModeId);
     theme->setValueNotifyingHost (dark ? 1.0f : 0.0f);
 
     const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <thread>
+
 class CommandLineTest : public ::testing::Test
 {
 protected:
@@ -13,9 +17,19 @@ protected:
         return commandLine.parse (arguments, options);
     }
 
-    VacilloAudioProcessor processor;
-    CommandLine commandLine { processor.parameterTree };
+    CommandLine commandLine;
     RenderOptions options;
+};
+
+/** With a folder that exists, as -o needs. */
+class CommandLineFolderTest : public CommandLineTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory().wasOk()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("rendered", {});
 };
 
 TEST_F (CommandLineTest, DefaultsWhenOnlyFilesAreGiven)
@@ -29,6 +43,7 @@ TEST_F (CommandLineTest, DefaultsWhenOnlyFilesAreGiven)
     EXPECT_TRUE (options.parameterValues.empty());
     EXPECT_EQ (options.seed, 1u);
     EXPECT_EQ (options.blockSize, 512);
+    EXPECT_EQ (options.parallelJobs, (int) std::max (1u, std::thread::hardware_concurrency()));
     EXPECT_TRUE (options.dither);
     EXPECT_FALSE (options.quiet);
     EXPECT_FALSE (options.plot.has_value());
@@ -44,11 +59,10 @@ TEST_F (CommandLineTest, DemoTakesTheOnlyFileAsOutput)
     EXPECT_EQ (options.jobs[0].bitsPerSample, 24);
 }
 
-TEST_F (CommandLineTest, FolderTakesEachInputUnderItsOwnName)
+TEST_F (CommandLineFolderTest, FolderTakesEachInputUnderItsOwnName)
 {
-    ASSERT_TRUE (parse ({ "a.wav", "-o", "rendered", "sub/b.flac", "c.ogg", "d.aif" }).wasOk());
+    ASSERT_TRUE (parse ({ "a.wav", "-o", folder.getFullPathName(), "sub/b.flac", "c.ogg", "d.aif" }).wasOk());
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("rendered");
     const std::pair<const char*, int> expected[] = {
         { "a.wav", 32 }, { "b.flac", 24 }, { "c.wav", 32 }, { "d.aif", 24 }
     };
@@ -63,12 +77,17 @@ TEST_F (CommandLineTest, FolderTakesEachInputUnderItsOwnName)
     EXPECT_EQ (options.jobs[1].input->getParentDirectory().getFileName(), "sub");
 }
 
-TEST_F (CommandLineTest, ShortFormsMeanTheLongOnes)
+TEST_F (CommandLineFolderTest, ShortFormsMeanTheLongOnes)
 {
-    ASSERT_TRUE (parse ({ "-q", "--dither=none", "in.wav", "--output-folder=rendered" }).wasOk());
+    ASSERT_TRUE (
+        parse ({ "-q", "--dither=none", "-j", "3", "in.wav", "--output-folder=" + folder.getFullPathName() }).wasOk());
     EXPECT_TRUE (options.quiet);
     EXPECT_FALSE (options.dither);
-    EXPECT_EQ (options.jobs[0].output.getParentDirectory().getFileName(), "rendered");
+    EXPECT_EQ (options.parallelJobs, 3);
+    EXPECT_EQ (options.jobs[0].output.getParentDirectory(), folder);
+
+    ASSERT_TRUE (parse ({ "--jobs=2", "in.wav", "out.wav" }).wasOk());
+    EXPECT_EQ (options.parallelJobs, 2);
 
     ASSERT_TRUE (parse ({ "-h" }).wasOk());
     EXPECT_TRUE (options.showHelp);
@@ -124,9 +143,17 @@ TEST_F (CommandLineTest, RefusesWhatIsNotAWholeNumberInRange)
     for (const auto* seed : { "-1", "4294967296", "1.5", "", "0x10", "99999999999999999999" })
         EXPECT_TRUE (parse ({ "--seed", seed, "in.wav", "out.wav" }).failed()) << seed;
 
+    for (const auto* jobs : { "0", "00", "-2", "1025", "0x2" })
+        EXPECT_TRUE (parse ({ "--jobs", jobs, "in.wav", "out.wav" }).failed()) << jobs;
+
+    for (const auto* bits : { "20", "0x10", "8" })
+        EXPECT_TRUE (parse ({ "--bits", bits, "in.wav", "out.wav" }).failed()) << bits;
+
     // Leading zeros are decimal, not octal.
-    ASSERT_TRUE (parse ({ "--seed", "010", "in.wav", "out.wav" }).wasOk());
+    ASSERT_TRUE (parse ({ "--seed", "010", "--bits", "016", "--block-size", "0100", "in.wav", "out.wav" }).wasOk());
     EXPECT_EQ (options.seed, 10u);
+    EXPECT_EQ (options.jobs[0].bitsPerSample, 16);
+    EXPECT_EQ (options.blockSize, 100);
 }
 
 // Empty arguments cannot reach the renderer as a child process, so they are tried here.
@@ -159,4 +186,63 @@ TEST_F (CommandLineTest, HelpListsEveryOptionWithItsRangeAndDefault)
            "--dither tpdf|none", "-o,--output-folder FOLDER", "vacillo-render [options] INPUT... -o FOLDER",
            "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage." })
         EXPECT_TRUE (help.contains (line)) << line;
+}
+
+TEST_F (CommandLineTest, RefusesAFolderThatDoesNotExist)
+{
+    const auto result = parse ({ "in.wav", "-o", "no-such-folder" });
+
+    EXPECT_TRUE (result.getErrorMessage().startsWith ("--output-folder: ")) << result.getErrorMessage();
+    EXPECT_TRUE (result.getErrorMessage().contains ("no-such-folder")) << result.getErrorMessage();
+}
+
+TEST_F (CommandLineTest, RefusesOptionsItDoesNotKnow)
+{
+    const auto result = parse ({ "--wobble", "3", "in.wav", "out.wav" });
+
+    EXPECT_TRUE (result.getErrorMessage().contains ("--wobble")) << result.getErrorMessage();
+}
+
+// The effect options of the help and the plug-in's float parameters, one to one: each option sets its
+// parameter (and no other) to the value given, and each parameter has its option, with the range and
+// default the plug-in has.
+TEST_F (CommandLineTest, EveryEffectOptionSetsItsParameterAndEveryParameterHasOne)
+{
+    // The first word of each line in the help's effect section.
+    std::set<juce::String> optionsInHelp;
+    const auto help = juce::StringArray::fromLines (commandLine.getHelp());
+    const auto section = help.indexOf ("Effect (plain values, snapped to the control's steps; defaults are the "
+                                       "plug-in's):");
+    ASSERT_GE (section, 0) << commandLine.getHelp();
+
+    for (int i = section + 1; i < help.size() && help[i].trim().isNotEmpty(); ++i)
+        optionsInHelp.insert (help[i].trim().upToFirstOccurrenceOf (" ", false, false));
+
+    VacilloAudioProcessor processor;
+    std::set<juce::String> optionsOfParameters;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*> (parameter);
+
+        if (floatParameter == nullptr)
+            continue;
+
+        const auto& info = *std::find_if (ParameterTable::floats.begin(), ParameterTable::floats.end(),
+                                          [&] (const auto& entry) { return floatParameter->paramID == entry.id; });
+        ASSERT_EQ (floatParameter->paramID, info.id);
+        optionsOfParameters.insert (info.option);
+
+        const auto& range = floatParameter->range;
+        for (const float value : { range.start, range.end, floatParameter->get() })
+        {
+            ASSERT_TRUE (parse ({ info.option, juce::String (value, 6), "in.wav", "out.wav" }).wasOk()) << info.option;
+            EXPECT_EQ (options.parameterValues, (std::map<juce::String, float> { { info.id, value } })) << info.option;
+        }
+
+        EXPECT_TRUE (parse ({ info.option, juce::String (range.end * 1.001f), "in.wav", "out.wav" }).failed());
+    }
+
+    EXPECT_EQ (optionsInHelp, optionsOfParameters);
+    EXPECT_EQ (optionsOfParameters.size(), 6u);
 }

@@ -39,6 +39,32 @@ TEST_F (RenderBatchTest, EachInputBecomesTheFileItWouldBeAlone)
     }
 }
 
+TEST_F (RenderBatchTest, FilesRenderedAtTheSameTimeAreTheFilesRenderedOneAfterAnother)
+{
+    juce::StringArray inputs;
+
+    for (int i = 0; i < 7; ++i)
+        inputs.add (writeSignal ("in" + juce::String (i) + (i % 3 == 0 ? ".flac" : ".wav"), 1 + i % 2).getFileName());
+
+    const auto renderWithJobs = [&] (const char* jobs, const juce::String& folderName)
+    {
+        EXPECT_TRUE (file (folderName).createDirectory().wasOk());
+        auto arguments = inputs;
+        arguments.addArray ({ "--seed", "3", "--bits", "24", "-j", jobs, "-o", folderName });
+        const auto run = render (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+    };
+
+    renderWithJobs ("1", "one");
+    renderWithJobs ("4", "four");
+
+    ASSERT_EQ (listFiles (file ("four")), listFiles (file ("one")));
+    ASSERT_EQ (listFiles (file ("one")).size(), inputs.size());
+
+    for (const auto& name : listFiles (file ("one")))
+        EXPECT_EQ (readBytes (file ("four").getChildFile (name)), readBytes (file ("one").getChildFile (name))) << name;
+}
+
 TEST_F (RenderBatchTest, UnreadableInputStopsTheRunBeforeAnythingIsWritten)
 {
     writeSignal ("a.wav", 2);
