@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -111,7 +112,7 @@ protected:
 
         // Synchronous, with a generous client timeout: on a busy machine a late cycle waits rather
         // than dropping a block.
-        const auto serverName = "vacillo-test-" + std::to_string (getpid());
+        const auto serverName = "vacillo-test-" + std::to_string (getpid()) + "-" + GetParam().name;
         server = std::make_unique<ChildProcess> (
             std::vector<std::string> { "jackd", "--no-realtime", "--sync", "--timeout", "2000", "--name", serverName,
                                        "-d", "dummy", "--rate", std::to_string (sampleRate), "--period",

@@ -3,7 +3,7 @@
 # scratch folder, then loads both plug-ins and runs the programs from each, as a user of the install
 # or of the package would.
 #   package-test.sh BUILD_DIR HOST_TESTS JACK_TESTS
-# Needs a display for the host and JACK tests.
+# Needs a display for the host and JACK tests. CMAKE and CPACK name the tools if they are not on PATH.
 set -euo pipefail
 
 build=$1
@@ -19,8 +19,9 @@ fail() {
     exit 1
 }
 
-# LV2 hosts also look in the system's folders; a copy there would stand in for the one under test.
-for folder in /usr/lib/lv2 /usr/local/lib/lv2 ~/.lv2; do
+# LV2 hosts also look in the system's folders (and in ~/.lv2, but the tests below run in a home of
+# their own); a copy there would stand in for the one under test.
+for folder in /usr/lib/lv2 /usr/local/lib/lv2; do
     [ ! -e "$folder/Vacillo.lv2" ] || fail "$folder/Vacillo.lv2 exists and would shadow the copy under test"
 done
 
@@ -61,7 +62,7 @@ check_use() {
 mkdir -p "$scratch/home"
 
 echo "=== cmake --install"
-DESTDIR="$scratch/install" cmake --install "$build" --prefix /usr
+DESTDIR="$scratch/install" "${CMAKE:-cmake}" --install "$build" --prefix /usr
 check_layout "$scratch/install"
 
 desktop-file-validate "$scratch/install/usr/share/applications/vacillo.desktop" || fail "invalid desktop entry"
@@ -72,7 +73,7 @@ for expected in "vacillo-render $version" "--pitch-speed" "--demo" "Exit status"
 done
 
 echo "=== cpack -G DEB"
-(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package")
+(cd "$scratch" && "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package")
 package=$(ls "$scratch"/package/vacillo_"$version"_*.deb)
 dpkg-deb --info "$package"
 # The dependencies come from the binaries: the C library and the GUI's libraries at least.
