@@ -12,6 +12,10 @@ packages=(
     libexpat1-dev
     libgtest-dev googletest libbenchmark-dev libcli11-dev
     xvfb xauth
+    # JACK for the standalone application, and a JACK server for its test.
+    libjack-jackd2-dev jackd2
+    # The renderer's manual page and the Debian package, and what their test reads them with.
+    help2man dpkg-dev file man-db desktop-file-utils
 )
 
 # The fuzzer needs clang and its runtime libraries.
@@ -41,4 +45,6 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
 "${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# jackd2 asks whether to allow realtime priority; its default answer (no) is taken without asking. The
+# variable goes through env, since sudo drops the caller's environment.
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "../AssertionFailureLogger.h"
@@ -21,9 +22,22 @@ struct Format
 
 std::ostream& operator<< (std::ostream& out, const Format& format) { return out << format.name; }
 
+/** A variable of the environment, or the fallback when it is unset or empty. */
+juce::String environmentOr (const char* name, const char* fallback)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr && *value != 0 ? value : fallback;
+}
+
+// The build's bundles, unless the environment names installed ones: the VST3 bundle itself, and the
+// folders of LV2 bundles in the LV2_PATH form hosts read.
 const Format formats[] = {
-    { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, VACILLO_VST3_BUNDLE, {} },
-    { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, VACILLO_LV2_URI, VACILLO_LV2_FOLDER },
+    { "VST3",
+      [] { return std::make_unique<juce::VST3PluginFormat>(); },
+      environmentOr ("VACILLO_VST3_BUNDLE", VACILLO_VST3_BUNDLE),
+      {} },
+    { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, VACILLO_LV2_URI,
+      environmentOr ("LV2_PATH", VACILLO_LV2_FOLDER).replaceCharacter (':', ';') },
 };
 
 struct ExpectedParameter
