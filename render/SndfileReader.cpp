@@ -153,9 +153,10 @@ juce::Result SndfileReader::checkLength()
                                    " frames");
     }
 
-    // A compressed stream's header gives the length the encoder wrote; the decoder shows how much arrived.
+    // A compressed stream's header gives the length the encoder wrote; the decoder shows how much arrived,
+    // stopping at a cut or at a damaged frame alike.
     if (info.frames > 0 && readFrames (info.frames - 1, 1) < 1)
-        return juce::Result::fail (describeShortfall (info.frames, countFramesDecoded()));
+        return juce::Result::fail (describeDecoderStop (countFramesDecoded()));
 
     return juce::Result::ok();
 }
@@ -213,7 +214,7 @@ bool SndfileReader::readSamples (int* const* destChannels, int numDestChannels, 
         if (got < wanted)
         {
             // The decoder stopped before the announced end: no silence stands in for what is missing.
-            problem = source.getFullPathName() + ": " + describeShortfall (lengthInSamples, startSampleInFile + done);
+            problem = source.getFullPathName() + ": " + describeDecoderStop (startSampleInFile + done);
             return false;
         }
     }
@@ -225,4 +226,10 @@ juce::String SndfileReader::describeShortfall (juce::int64 framesAnnounced, juce
 {
     return "cut short: its header announces " + juce::String (framesAnnounced) + " frames, the file holds " +
            juce::String (framesHeld);
+}
+
+juce::String SndfileReader::describeDecoderStop (juce::int64 framesRead) const
+{
+    return "cut short or damaged: its header announces " + juce::String (info.frames) + " frames, the decoder reads " +
+           juce::String (framesRead);
 }

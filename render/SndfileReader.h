@@ -21,7 +21,7 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
-    /** Why the last read failed: the file's name, the frames it announced and the frames it held. */
+    /** Why the last read failed: the file's name, the frames it announced and the frames it gave. */
     const juce::String& getProblem() const noexcept { return problem; }
 
 private:
@@ -31,6 +31,7 @@ private:
     juce::int64 countFramesDecoded() const;
     int readFrames (juce::int64 start, int numFrames);
     juce::String describeShortfall (juce::int64 framesAnnounced, juce::int64 framesHeld) const;
+    juce::String describeDecoderStop (juce::int64 framesRead) const;
 
     SNDFILE* const handle;
     const SF_INFO info;

@@ -15,7 +15,8 @@ enum class Damage
     cutInHeader,    // an interrupted copy that kept only the first bytes
     cutInData,      // one that stopped in the audio
     cutInLastFrame, // one that lost the final byte
-    lyingLength     // a data chunk announcing twice the bytes it holds
+    lyingLength,    // a data chunk announcing twice the bytes it holds
+    garbled         // bytes overwritten in the middle of the file
 };
 
 struct InputCase
@@ -97,9 +98,11 @@ const InputCase inputCases[] = {
     { "CafCutInData", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 2, 48000, framesMade, Damage::cutInData, 1,
       "cannot read this CAF file" },
     { "FlacCutInData", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, framesMade, Damage::cutInData, 1,
-      "cut short: its header announces 4410 frames, the file holds 0" },
+      "cut short or damaged: its header announces 4410 frames, the decoder reads 0" },
     { "FlacCutInLastFrame", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::cutInLastFrame, 1,
-      "cut short: its header announces 4410 frames, the file holds 4096" },
+      "cut short or damaged: its header announces 4410 frames, the decoder reads 4096" },
+    { "FlacGarbled", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 22050, Damage::garbled, 1,
+      "cut short or damaged: its header announces 22050 frames, the decoder reads" },
     // An Ogg stream cut in its pages is malformed; one that lost its last page has no length.
     { "OggVorbisCutInData", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, framesMade, Damage::cutInData, 1,
       "cannot read this Ogg file" },
@@ -153,6 +156,10 @@ void damage (const juce::File& file, Damage how)
     case Damage::cutInLastFrame:
         bytes.setSize (bytes.getSize() - 1);
         break;
+    case Damage::garbled:
+        for (auto i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 40; ++i)
+            bytes[i] = (char) ~bytes[i];
+        break;
     case Damage::lyingLength:
     {
         // The WAV data chunk's size, doubled; the RIFF size stays true.
@@ -201,11 +208,12 @@ TEST_P (RenderInputTest, RendersAtTheInputsRateAndLengthOrRefusesItByName)
         EXPECT_TRUE (run.output.contains (input.message)) << run.output;
         EXPECT_FALSE (file ("out.wav").exists());
 
-        // In a batch, the damaged file stops the run before the whole one ahead of it is written.
+        // In a batch too the damaged file leaves no output. (Damage found when the file is opened stops the
+        // run before anything is written; damage the decoder meets later keeps the files finished before it.)
         writeSignal ("whole.wav", 2);
         ASSERT_TRUE (file ("rendered").createDirectory().wasOk());
         EXPECT_EQ (render ({ "whole.wav", "in.audio", "-o", "rendered" }).exitCode, input.exitCode);
-        EXPECT_TRUE (listRendered().isEmpty()) << listRendered().joinIntoString (" ");
+        EXPECT_FALSE (listRendered().contains ("in.wav")) << listRendered().joinIntoString (" ");
         return;
     }
 

@@ -12,7 +12,16 @@ struct SourceCase
     const char* name;
     const char* extension;
     int format;
+    bool vorbis = false;
 };
+
+#if VACILLO_SYSTEM_VORBIS
+constexpr float vorbisTolerance = 0.0f;
+#else
+// The framework decodes with its own copy of libvorbis, built with other settings: the same decoder, but
+// its last bits differ from the system's, which libsndfile uses.
+constexpr float vorbisTolerance = 1.0e-5f;
+#endif
 
 void PrintTo (const SourceCase& sourceCase, std::ostream* stream) { *stream << sourceCase.name; }
 
@@ -71,7 +80,8 @@ TEST_P (SndfileReaderSamplesTest, ReadsTheSameSamplesAsTheFrameworksReaders)
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < expected.getNumSamples(); ++i)
-            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+            ASSERT_NEAR (actual.getSample (c, i), expected.getSample (c, i), source.vorbis ? vorbisTolerance : 0.0f)
+                << "channel " << c << ", sample " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -89,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P (
                        SourceCase { "Aiff32", ".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32 },
                        SourceCase { "Flac16", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16 },
                        SourceCase { "Flac24", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
-                       SourceCase { "OggVorbis", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS }),
+                       SourceCase { "OggVorbis", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true }),
     [] (const auto& testParam) { return std::string (testParam.param.name); });
 
 using SndfileReaderLargeTest = RenderFixture;
