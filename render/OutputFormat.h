@@ -16,4 +16,8 @@ public:
 
     /** The depths out of 16, 24 and 32 that the format writes, as text for messages: "16 or 24". */
     static juce::String describeBitDepths (juce::AudioFormat& format);
+
+    /** Fails, saying why, when a render of this many frames cannot be held by the output file's format.
+        WAV becomes RF64 past 4 GiB; AIFF's sizes stop short of 4 GiB. */
+    static juce::Result checkLength (const juce::File& file, int numChannels, int bitsPerSample, juce::int64 numFrames);
 };

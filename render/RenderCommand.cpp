@@ -7,6 +7,7 @@
 #include "OutputFormat.h"
 #include "ProgressBar.h"
 #include "Renderer.h"
+#include "SndfileReader.h"
 
 #include "plugin/StateLoader.h"
 
@@ -160,6 +161,11 @@ juce::Result RenderCommand::measureInputs (const RenderOptions& options, std::ve
         if (const auto opened = openSource (job, source); opened.failed())
             return opened;
 
+        if (const auto fits = OutputFormat::checkLength (job.output, (int) source->numChannels, job.bitsPerSample,
+                                                         source->lengthInSamples);
+            fits.failed())
+            return fits;
+
         lengths.push_back (source->lengthInSamples);
     }
 
@@ -203,6 +209,11 @@ juce::Result RenderCommand::render (const RenderJob& job, const RenderOptions& o
     outputs.push_back (std::make_unique<OutputFile> (job.output));
     result = renderAudio (processor, *source, job, options, *outputs.back(),
                           envelope.has_value() ? &*envelope : nullptr, onProgress);
+
+    // A file that stopped short of its announced length says so itself, with its name and its frames.
+    if (const auto* file = dynamic_cast<const SndfileReader*> (source.get()); file != nullptr && result.failed())
+        if (file->getProblem().isNotEmpty())
+            result = juce::Result::fail (file->getProblem());
 
     if (result.wasOk() && envelope.has_value())
     {
@@ -272,12 +283,11 @@ juce::Result RenderCommand::openSource (const RenderJob& job, std::unique_ptr<ju
     if (! file.existsAsFile())
         return failWithFile (file, "no such file");
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    source.reset (formats.createReaderFor (file));
+    auto opened = juce::Result::ok();
+    source = SndfileReader::open (file, opened);
 
     if (source == nullptr)
-        return failWithFile (file, "cannot read it as audio; WAV, AIFF, FLAC and Ogg Vorbis files are supported");
+        return failWithFile (file, opened.getErrorMessage());
 
     if (source->numChannels != 1 && source->numChannels != 2)
         return failWithFile (file, "has " + juce::String (source->numChannels) +

@@ -8,7 +8,7 @@ packages=(
     juce-modules-source lv2-dev lilv-utils liblilv-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
-    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libsndfile1-dev
     libexpat1-dev
     libgtest-dev googletest libbenchmark-dev libcli11-dev
     xvfb xauth

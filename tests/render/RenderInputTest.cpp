@@ -1,0 +1,228 @@
+#include "RenderFixture.h"
+#include "SndfileReader.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+
+namespace
+{
+constexpr int framesMade = 4410;
+
+enum class Damage
+{
+    none,
+    cutInHeader,    // an interrupted copy that kept only the first bytes
+    cutInData,      // one that stopped in the audio
+    cutInLastFrame, // one that lost the final byte
+    lyingLength,    // a data chunk announcing twice the bytes it holds
+    garbled         // bytes overwritten in the middle of the file
+};
+
+struct InputCase
+{
+    const char* name;
+    int format; // libsndfile's type and encoding
+    int channels;
+    int sampleRate;
+    int frames;
+    Damage damage;
+    int exitCode;
+    const char* message; // with status 0, the output's length in frames is `length`
+    int length = framesMade;
+};
+
+constexpr int wav = SF_FORMAT_WAV;
+constexpr int aiff = SF_FORMAT_AIFF;
+
+const InputCase inputCases[] = {
+    // What was read before, and must stay so.
+    { "Wav8", wav | SF_FORMAT_PCM_U8, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "Wav16Mono", wav | SF_FORMAT_PCM_16, 1, 8000, framesMade, Damage::none, 0, "" },
+    { "Wav24", wav | SF_FORMAT_PCM_24, 2, 384000, framesMade, Damage::none, 0, "" },
+    { "Wav32", wav | SF_FORMAT_PCM_32, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "WavFloat", wav | SF_FORMAT_FLOAT, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "WavExtensible24", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, 48000, framesMade, Damage::none, 0, "" },
+    { "WavExtensibleFloat", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2, 48000, framesMade, Damage::none, 0, "" },
+    { "Aiff16", aiff | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "Aiff24", aiff | SF_FORMAT_PCM_24, 1, 96000, framesMade, Damage::none, 0, "" },
+    { "Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "Flac24At192k", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 192000, framesMade, Damage::none, 0, "" },
+    { "OggVorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "EmptyWav", wav | SF_FORMAT_PCM_16, 2, 44100, 0, Damage::none, 0, "", 0 },
+    { "OneFrame", wav | SF_FORMAT_PCM_24, 2, 44100, 1, Damage::none, 0, "", 1 },
+
+    // What studios hand over besides.
+    { "WavDouble", wav | SF_FORMAT_DOUBLE, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "WavMuLaw", wav | SF_FORMAT_ULAW, 2, 8000, framesMade, Damage::none, 0, "" },
+    { "WavALaw", wav | SF_FORMAT_ALAW, 1, 8000, framesMade, Damage::none, 0, "" },
+    // ADPCM comes in whole blocks, the last one filled out with silence by the encoder.
+    { "WavImaAdpcm", wav | SF_FORMAT_IMA_ADPCM, 2, 44100, framesMade, Damage::none, 0, "", 6123 },
+    { "WavMsAdpcm", wav | SF_FORMAT_MS_ADPCM, 2, 44100, framesMade, Damage::none, 0, "", 6108 },
+    { "AiffCFloat", aiff | SF_FORMAT_FLOAT, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "AiffCDouble", aiff | SF_FORMAT_DOUBLE, 2, 44100, framesMade, Damage::none, 0, "" },
+    { "Rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 48000, framesMade, Damage::none, 0, "" },
+    { "Wave64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 2, 48000, framesMade, Damage::none, 0, "" },
+    { "Caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 2, 48000, framesMade, Damage::none, 0, "" },
+    { "OggOpus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, framesMade, Damage::none, 0, "" },
+
+    // Refused, saying what the file is.
+    { "ThreeChannels", wav | SF_FORMAT_PCM_16, 3, 44100, framesMade, Damage::none, 1, "has 3 channels" },
+    { "WavCutInHeader", wav | SF_FORMAT_PCM_24, 2, 44100, framesMade, Damage::cutInHeader, 1,
+      "cannot read this WAV file" },
+    { "FlacCutInHeader", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::cutInHeader, 1,
+      "cannot read this FLAC file" },
+
+    // Damaged: refused, with the frames announced and held.
+    { "WavCutInData", wav | SF_FORMAT_PCM_24, 2, 44100, framesMade, Damage::cutInData, 1,
+      "cut short: its header announces 4410 frames, the file holds 2643" },
+    { "WavCutInLastFrame", wav | SF_FORMAT_PCM_24, 2, 44100, framesMade, Damage::cutInLastFrame, 1,
+      "cut short: its header announces 4410 frames, the file holds 4409" },
+    { "WavLyingLength", wav | SF_FORMAT_PCM_24, 2, 44100, framesMade, Damage::lyingLength, 1,
+      "cut short: its header announces 8820 frames, the file holds 4410" },
+    { "WavFloatCutInData", wav | SF_FORMAT_FLOAT, 1, 44100, framesMade, Damage::cutInData, 1,
+      "cut short: its header announces 4410 frames, the file holds" },
+    { "WavMuLawCutInData", wav | SF_FORMAT_ULAW, 2, 8000, framesMade, Damage::cutInData, 1,
+      "cut short: its header announces 4410 frames" },
+    { "WavImaAdpcmCutInData", wav | SF_FORMAT_IMA_ADPCM, 2, 44100, framesMade, Damage::cutInData, 1, "cut short" },
+    { "Aiff24CutInData", aiff | SF_FORMAT_PCM_24, 2, 44100, framesMade, Damage::cutInData, 1,
+      "cut short: its header announces 4410 frames, the file holds" },
+    { "Aiff16CutInLastFrame", aiff | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::cutInLastFrame, 1,
+      "cut short: its header announces 4410 frames, the file holds 4409" },
+    { "AiffCFloatCutInData", aiff | SF_FORMAT_FLOAT, 2, 44100, framesMade, Damage::cutInData, 1,
+      "cut short: its header announces 4410 frames" },
+    { "Rf64CutInData", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 48000, framesMade, Damage::cutInData, 1,
+      "cut short: its header announces 4410 frames" },
+    { "Wave64CutInData", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2, 48000, framesMade, Damage::cutInData, 1,
+      "cut short: its header announces 4410 frames" },
+    { "CafCutInData", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 2, 48000, framesMade, Damage::cutInData, 1,
+      "cannot read this CAF file" },
+    { "FlacCutInData", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, framesMade, Damage::cutInData, 1,
+      "cut short or damaged: its header announces 4410 frames, the decoder reads 0" },
+    { "FlacCutInLastFrame", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::cutInLastFrame, 1,
+      "cut short or damaged: its header announces 4410 frames, the decoder reads 4096" },
+    { "FlacGarbled", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 22050, Damage::garbled, 1,
+      "cut short or damaged: its header announces 22050 frames, the decoder reads" },
+    // An Ogg stream cut in its pages is malformed; one that lost its last page has no length.
+    { "OggVorbisCutInData", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, framesMade, Damage::cutInData, 1,
+      "cannot read this Ogg file" },
+    { "OggVorbisCutInLastFrame", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 22050, Damage::cutInLastFrame, 1,
+      "cut short: the stream ends without its last page" },
+    { "OggOpusCutInData", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, framesMade, Damage::cutInData, 1,
+      "cannot read this Ogg file" },
+    { "OggOpusCutInLastFrame", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 22050, Damage::cutInLastFrame, 1,
+      "cut short: the stream ends without its last page" },
+};
+
+void PrintTo (const InputCase& inputCase, std::ostream* stream) { *stream << inputCase.name; }
+
+/** A file of the signal's first frames in this type and encoding, made by libsndfile. */
+void writeWithSndfile (const juce::File& file, const juce::AudioBuffer<float>& signal, int format, int sampleRate,
+                       int frames)
+{
+    const auto channels = signal.getNumChannels();
+    SF_INFO info {};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    SNDFILE* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    ASSERT_NE (handle, nullptr) << sf_strerror (nullptr);
+
+    std::vector<float> interleaved ((size_t) (frames * channels));
+
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            interleaved[(size_t) (i * channels + c)] = signal.getSample (c, i);
+
+    EXPECT_EQ (sf_writef_float (handle, interleaved.data(), frames), frames);
+    EXPECT_EQ (sf_close (handle), 0);
+}
+
+void damage (const juce::File& file, Damage how)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+
+    switch (how)
+    {
+    case Damage::none:
+        return;
+    case Damage::cutInHeader:
+        bytes.setSize (30);
+        break;
+    case Damage::cutInData:
+        bytes.setSize (bytes.getSize() * 3 / 5);
+        break;
+    case Damage::cutInLastFrame:
+        bytes.setSize (bytes.getSize() - 1);
+        break;
+    case Damage::garbled:
+        for (auto i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 40; ++i)
+            bytes[i] = (char) ~bytes[i];
+        break;
+    case Damage::lyingLength:
+    {
+        // The WAV data chunk's size, doubled; the RIFF size stays true.
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto offset = (size_t) (std::search (data, data + bytes.getSize(), "data", "data" + 4) - data) + 4;
+        ASSERT_LT (offset, bytes.getSize());
+        uint32_t size;
+        bytes.copyTo (&size, (int) offset, sizeof (size));
+        size = juce::ByteOrder::swapIfBigEndian (2 * juce::ByteOrder::swapIfBigEndian (size));
+        bytes.copyFrom (&size, (int) offset, sizeof (size));
+        break;
+    }
+    }
+
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+}
+} // namespace
+
+class RenderInputTest : public RenderFixture, public ::testing::WithParamInterface<InputCase>
+{
+protected:
+    juce::StringArray listRendered() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (file ("rendered"), false))
+            names.add (entry.getFile().getFileName());
+
+        return names;
+    }
+};
+
+TEST_P (RenderInputTest, RendersAtTheInputsRateAndLengthOrRefusesItByName)
+{
+    const auto& input = GetParam();
+    writeWithSndfile (file ("in.audio"), makeSignal (input.channels), input.format, input.sampleRate, input.frames);
+    damage (file ("in.audio"), input.damage);
+
+    const auto run = render ({ "in.audio", "out.wav" });
+    EXPECT_EQ (run.exitCode, input.exitCode) << run.output;
+
+    if (input.exitCode != 0)
+    {
+        EXPECT_TRUE (run.output.startsWith ("vacillo-render: " + file ("in.audio").getFullPathName() + ": "))
+            << run.output;
+        EXPECT_TRUE (run.output.contains (input.message)) << run.output;
+        EXPECT_FALSE (file ("out.wav").exists());
+
+        // In a batch too the damaged file leaves no output. (Damage found when the file is opened stops the
+        // run before anything is written; damage the decoder meets later keeps the files finished before it.)
+        writeSignal ("whole.wav", 2);
+        ASSERT_TRUE (file ("rendered").createDirectory().wasOk());
+        EXPECT_EQ (render ({ "whole.wav", "in.audio", "-o", "rendered" }).exitCode, input.exitCode);
+        EXPECT_FALSE (listRendered().contains ("in.wav")) << listRendered().joinIntoString (" ");
+        return;
+    }
+
+    const auto output = openReader (file ("out.wav"));
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ ((int) output->numChannels, input.channels);
+    EXPECT_EQ (output->sampleRate, input.sampleRate);
+    EXPECT_EQ (output->lengthInSamples, input.length);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, RenderInputTest, ::testing::ValuesIn (inputCases),
+                          [] (const auto& testParam) { return std::string (testParam.param.name); });
