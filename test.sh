@@ -46,5 +46,5 @@ if [ -n "$juce_dir" ]; then
 
     scripts/build.sh --sanitize --juce "$juce_dir" VacilloTests VacilloStateCorpusTests VacilloProcessCorpusTests \
         VacilloRenderTests vacillo-render
-    run_checked_ctest build-sanitize-juce -R '^(State|Process)\.|Render|CommandLineTest|QuantiserTest|ModulationEnvelope' "$@"
+    run_checked_ctest build-sanitize-juce -R '^(State|Process)\.|Render|CommandLineTest|QuantiserTest|ModulationEnvelope|Sndfile|OutputFormat' "$@"
 fi
