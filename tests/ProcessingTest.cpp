@@ -28,6 +28,16 @@ struct Prepared
 
     VacilloAudioProcessor processor;
 };
+
+/** A stereo buffer with the mono buffer's samples in both channels. */
+juce::AudioBuffer<float> onBothChannels (const juce::AudioBuffer<float>& mono)
+{
+    juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        stereo.copyFrom (c, 0, mono, 0, 0, mono.getNumSamples());
+    return stereo;
+}
+
 } // namespace
 
 TEST (Smoothing, CoefficientsAtCommonRates)
@@ -149,9 +159,7 @@ TEST (Processing, MonoGivesTheLeftPathOfTheSameSignalInStereo)
     Prepared stereo (48000.0, 2, 3);
 
     auto monoBuffer = makeInput (1, 48000 * 2);
-    juce::AudioBuffer<float> stereoBuffer (2, monoBuffer.getNumSamples());
-    for (int c = 0; c < 2; ++c)
-        stereoBuffer.copyFrom (c, 0, monoBuffer, 0, 0, monoBuffer.getNumSamples());
+    auto stereoBuffer = onBothChannels (monoBuffer);
 
     processInBlocks (mono.processor, monoBuffer, { 512 });
     processInBlocks (stereo.processor, stereoBuffer, { 512 });
@@ -271,9 +279,7 @@ TEST (Processing, StereoAfterMonoGoesOnAsIfItHadRunInStereo)
     Prepared stereo (48000.0, 2, 5, busy);
 
     auto monoBuffer = makeInput (1, 30011);
-    juce::AudioBuffer<float> stereoBuffer (2, monoBuffer.getNumSamples());
-    for (int c = 0; c < 2; ++c)
-        stereoBuffer.copyFrom (c, 0, monoBuffer, 0, 0, monoBuffer.getNumSamples());
+    auto stereoBuffer = onBothChannels (monoBuffer);
 
     processInBlocks (mono.processor, monoBuffer, { 512 });
     processInBlocks (stereo.processor, stereoBuffer, { 512 });
