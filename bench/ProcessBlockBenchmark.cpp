@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,9 @@ void arguments (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames ({ "channels", "automated", "instances" })->ArgsProduct ({ { 2, 1 }, { 0, 1 }, { 1, 16 } });
     benchmark->Unit (benchmark::kMicrosecond);
+    // A shared machine only ever slows a run down, so the fastest repetition is the one to compare.
+    benchmark->ComputeStatistics ("min",
+                                  [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
 }
 } // namespace
 

@@ -8,10 +8,10 @@
 
 /** Reads a float parameter's plain value on the audio thread. The value is the parameter's
     convertFrom0to1 (getValue()); since both conversions cost a pow or a log, it is recomputed only
-    when the parameter's stored value has changed. The stored value is loaded once per read and that
-    very value is converted: a second load could see another thread's next change, and the plain value
-    would then belong to a value that is no longer the one remembered. A non-finite value (a host
-    writing NaN or infinity) is never passed on: the last finite value stays. */
+    when the parameter's stored value has changed. The caller loads the stored value once and asks for
+    the plain value of that very value: a second load could see another thread's next change, and the
+    plain value would then belong to a value that is no longer the one remembered. A non-finite value
+    (a host writing NaN or infinity) is never passed on: the last finite value stays. */
 class ParameterReader
 {
 public:
@@ -20,14 +20,16 @@ public:
     {
     }
 
-    float read() noexcept
-    {
-        const float current = parameter.get();
+    /** The stored value that plainValueOf last saw. */
+    float lastLoaded() const noexcept { return stored; }
 
-        if (! haveSameBits (current, stored))
+    /** The plain value for a stored value that load() returned. */
+    float plainValueOf (float loaded) noexcept
+    {
+        if (! haveSameBits (loaded, stored))
         {
-            stored = current;
-            const float converted = convert (current);
+            stored = loaded;
+            const float converted = convert (loaded);
 
             if (std::isfinite (converted))
                 plain = converted;
@@ -36,8 +38,10 @@ public:
         return plain;
     }
 
-    /** Whether the parameter still holds the value of the last read, which read() would return again. */
-    bool isUnchanged() const noexcept { return haveSameBits (parameter.get(), stored); }
+    float read() noexcept { return plainValueOf (parameter.get()); }
+
+    /** Whose stored value is read: get() loads it, atomically. */
+    const juce::AudioParameterFloat& parameter;
 
 private:
     /** What convertFrom0to1 (getValue()) gives while the parameter holds `value`: getValue() is
@@ -48,7 +52,6 @@ private:
         return ranged.convertFrom0to1 (ranged.convertTo0to1 (value));
     }
 
-    juce::AudioParameterFloat& parameter;
     float stored;
     float plain;
 };

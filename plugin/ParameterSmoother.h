@@ -1,7 +1,5 @@
 #pragma once
 
-#include "SameBits.h"
-
 #include <cmath>
 
 /** One-pole smoother of a control value; the first step after arming passes its input through. */
@@ -9,26 +7,18 @@ struct ParameterSmoother
 {
     float process (float input) noexcept
     {
-        if (isFirstSample)
-        {
-            isFirstSample = false;
-            isSettled = false;
-            lastOutput = input;
-        }
-        else if (! isSettled || ! haveSameBits (input, lastInput))
-        {
-            const float output = (1.0f - coefficient) * input + coefficient * lastOutput;
-            // A step that left the output as it was will do so again for as long as the input holds.
-            isSettled = haveSameBits (output, lastOutput);
-            lastOutput = output;
-        }
-
-        lastInput = input;
-        return lastOutput;
+        const float output = isFirstSample ? input : glide (input, lastOutput, coefficient);
+        isFirstSample = false;
+        lastOutput = output;
+        return output;
     }
 
-    /** Whether process() of the last input would return the last output again, and change nothing. */
-    bool isHolding() const noexcept { return isSettled && ! isFirstSample; }
+    /** One step from `lastOutput` towards `input`: the whole arithmetic, also for callers that keep
+        several smoothers side by side in vector lanes. */
+    template <typename Value> static Value glide (Value input, Value lastOutput, Value coefficient) noexcept
+    {
+        return (1.0f - coefficient) * input + coefficient * lastOutput;
+    }
 
     /** The feedback coefficient for a time constant, in double precision from the single-precision inputs. */
     static float coefficientFor (float timeConstantSeconds, float sampleRate) noexcept
@@ -39,9 +29,4 @@ struct ParameterSmoother
     bool isFirstSample = false;
     float coefficient = 1.0f;
     float lastOutput = 0.0f;
-
-private:
-    // Valid only while `coefficient` holds, which changes only together with isFirstSample.
-    bool isSettled = false;
-    float lastInput = 0.0f;
 };

@@ -79,23 +79,38 @@ forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, flo
 /** getNext of each modulator, in this order, with their independent steps side by side. A leader
     starts its movements (drawing for itself and its follower) before either advances, so pitch
     draws before dynamics as when the modulators are called one after the other. The leaders come
-    first, and the follower at i + 2 is the leader's at i: it restarts with its leader at the same
-    speed and step, so their phases are usually the same bits, and then so are their sines. */
+    first, and the follower at i + 2 is the leader's at i. A follower that keeps its leader's time
+    takes its leader's phase; any other follower whose phase has its leader's bits takes its sine. */
 template <size_t count>
-forcedinline std::array<float, count> nextFactors (const std::array<RandomModulator*, count>& modulators)
+forcedinline std::array<float, count> nextFactors (const std::array<RandomModulator*, count>& modulators,
+                                                   const std::array<bool, 2>& keepsLeadersTime)
 {
     for (auto* modulator : modulators)
         modulator->startMovementIfDue();
 
     std::array<float, count> phases, sines, factors;
     for (size_t i = 0; i < count; ++i)
-        phases[i] = modulators[i]->advance();
+        phases[i] =
+            i >= 2 && keepsLeadersTime[i - 2] ? modulators[i]->followLeader (phases[i - 2]) : modulators[i]->advance();
     for (size_t i = 0; i < count; ++i)
         sines[i] = i >= 2 && haveSameBits (phases[i], phases[i - 2]) ? sines[i - 2] : std::sin (phases[i]);
     for (size_t i = 0; i < count; ++i)
         factors[i] = modulators[i]->factorAt (sines[i]);
 
     return factors;
+}
+
+/** The smoothers' inputs for the stored values just loaded: plain values, the percentages scaled to 0-1. */
+[[gnu::noinline]] Controls inputsFor (const std::array<ParameterReader*, ParameterTable::floats.size()>& readers,
+                                      const std::array<float, ParameterTable::floats.size()>& loaded)
+{
+    constexpr ControlLanes scale { 1.0f, percent, percent, 0.0f };
+    Controls plain {};
+
+    for (size_t k = 0; k < readers.size(); ++k)
+        plain[k / 3][k % 3] = readers[k]->plainValueOf (loaded[k]);
+
+    return { plain[0] * scale, plain[1] * scale };
 }
 } // namespace
 
@@ -184,9 +199,10 @@ void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
     dynamicsAmountSmoother.coefficient = fast;
     dynamicsStereoSmoother.coefficient = fast;
 
-    for (auto* smoother : { &pitchSpeedSmoother, &pitchAmountSmoother, &pitchStereoSmoother, &dynamicsSpeedSmoother,
-                            &dynamicsAmountSmoother, &dynamicsStereoSmoother })
+    for (auto* smoother : smoothers())
         smoother->isFirstSample = true;
+
+    controlsSettled = false;
 }
 
 void VacilloAudioProcessor::releaseResources() {}
@@ -218,39 +234,107 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         processSamples<2, false> (channels, numSamples, numInputs, numOutputs);
 }
 
-bool VacilloAudioProcessor::controlsAreHolding() const noexcept
+std::array<ParameterReader*, ParameterTable::floats.size()> VacilloAudioProcessor::readers()
 {
-    const auto holds = [] (const ParameterReader& reader, const ParameterSmoother& smoother)
-    { return smoother.isHolding() && reader.isUnchanged(); };
-
-    return holds (pitchSpeedReader, pitchSpeedSmoother) && holds (pitchAmountReader, pitchAmountSmoother) &&
-           holds (pitchStereoReader, pitchStereoSmoother) && holds (dynamicsSpeedReader, dynamicsSpeedSmoother) &&
-           holds (dynamicsAmountReader, dynamicsAmountSmoother) && holds (dynamicsStereoReader, dynamicsStereoSmoother);
+    return { &pitchSpeedReader,    &pitchAmountReader,    &pitchStereoReader,
+             &dynamicsSpeedReader, &dynamicsAmountReader, &dynamicsStereoReader };
 }
 
-void VacilloAudioProcessor::setModulatorControls()
+std::array<ParameterSmoother*, ParameterTable::floats.size()> VacilloAudioProcessor::smoothers()
 {
-    // Settled smoothers of unchanged parameters would give the modulators the controls they have.
-    if (controlsAreHolding())
-        return;
+    return { &pitchSpeedSmoother,    &pitchAmountSmoother,    &pitchStereoSmoother,
+             &dynamicsSpeedSmoother, &dynamicsAmountSmoother, &dynamicsStereoSmoother };
+}
 
-    const float pitchSpeed = pitchSpeedSmoother.process (pitchSpeedReader.read());
-    const float pitchAmount = pitchAmountSmoother.process (pitchAmountReader.read() * percent);
-    const float pitchStereo = pitchStereoSmoother.process (pitchStereoReader.read() * percent);
-    const float dynamicsSpeed = dynamicsSpeedSmoother.process (dynamicsSpeedReader.read());
-    const float dynamicsAmount = dynamicsAmountSmoother.process (dynamicsAmountReader.read() * percent);
-    const float dynamicsStereo = dynamicsStereoSmoother.process (dynamicsStereoReader.read() * percent);
+void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int count)
+{
+    const auto parameterReaders = readers();
+    const auto parameterSmoothers = smoothers();
 
-    pitchModulatorLeft.speed = pitchSpeed;
-    pitchModulatorLeft.amount = pitchAmount;
-    pitchModulatorLeft.stereo = pitchStereo;
-    pitchModulatorRight.speed = pitchSpeed;
-    pitchModulatorRight.amount = pitchAmount;
-    dynamicsModulatorLeft.speed = dynamicsSpeed;
-    dynamicsModulatorLeft.amount = dynamicsAmount;
-    dynamicsModulatorLeft.stereo = dynamicsStereo;
-    dynamicsModulatorRight.speed = dynamicsSpeed;
-    dynamicsModulatorRight.amount = dynamicsAmount;
+    // The smoothers side by side, in lanes that stay in registers over the stretch.
+    std::array<float, ParameterTable::floats.size()> loaded;
+    Controls output {}, feedback {};
+    std::array<ControlLaneBits, 2> passesThrough {};
+
+    for (size_t k = 0; k < parameterReaders.size(); ++k)
+    {
+        loaded[k] = parameterReaders[k]->lastLoaded();
+        output[k / 3][k % 3] = parameterSmoothers[k]->lastOutput;
+        feedback[k / 3][k % 3] = parameterSmoothers[k]->coefficient;
+        passesThrough[k / 3][k % 3] = parameterSmoothers[k]->isFirstSample ? -1 : 0;
+    }
+
+    // Each sample loads the six values, and nothing else of the readers.
+    const juce::AudioParameterFloat *p0 = &parameterReaders[0]->parameter, *p1 = &parameterReaders[1]->parameter,
+                                    *p2 = &parameterReaders[2]->parameter, *p3 = &parameterReaders[3]->parameter,
+                                    *p4 = &parameterReaders[4]->parameter, *p5 = &parameterReaders[5]->parameter;
+
+    Controls input = inputsFor (parameterReaders, loaded);
+    bool isArmed = ! haveSameBits ({ (ControlLanes) passesThrough[0], (ControlLanes) passesThrough[1] }, Controls {});
+    bool isSettled = controlsSettled && ! isArmed;
+
+    for (int i = 0; i < count; ++i)
+    {
+        // Compared one by one: the values arrive in integer registers, and a vector of them would be
+        // put together through memory.
+        const std::array<float, ParameterTable::floats.size()> now { p0->get(), p1->get(), p2->get(),
+                                                                     p3->get(), p4->get(), p5->get() };
+        bool inputsHold = true;
+        for (size_t k = 0; k < now.size(); ++k)
+            inputsHold = inputsHold && haveSameBits (now[k], loaded[k]);
+
+        // Settled smoothers of unchanged inputs would give the modulators the controls they have.
+        changed[i] = ! (isSettled && inputsHold);
+
+        if (! changed[i])
+            continue;
+
+        if (! inputsHold)
+        {
+            input = inputsFor (parameterReaders, now);
+            loaded = now;
+        }
+
+        Controls next;
+        for (size_t m = 0; m < next.size(); ++m)
+        {
+            next[m] = ParameterSmoother::glide (input[m], output[m], feedback[m]);
+
+            if (isArmed)
+                next[m] = passesThrough[m] ? input[m] : next[m];
+        }
+
+        // A step that left every output as it was will do so again for as long as the inputs hold.
+        isSettled = ! isArmed && haveSameBits (next, output);
+        isArmed = false;
+        output = next;
+        values[i] = next;
+    }
+
+    for (size_t k = 0; k < parameterSmoothers.size(); ++k)
+    {
+        parameterSmoothers[k]->lastOutput = output[k / 3][k % 3];
+        parameterSmoothers[k]->isFirstSample = parameterSmoothers[k]->isFirstSample && count == 0;
+    }
+
+    controlsSettled = isSettled;
+}
+
+void VacilloAudioProcessor::setModulatorControls (const Controls& values)
+{
+    const auto& pitch = values[0];
+    const auto& dynamics = values[1];
+
+    pitchModulatorLeft.speed = pitch[0];
+    pitchModulatorLeft.amount = pitch[1];
+    pitchModulatorLeft.stereo = pitch[2];
+    pitchModulatorRight.speed = pitch[0];
+    pitchModulatorRight.amount = pitch[1];
+    dynamicsModulatorLeft.speed = dynamics[0];
+    dynamicsModulatorLeft.amount = dynamics[1];
+    dynamicsModulatorLeft.stereo = dynamics[2];
+    dynamicsModulatorRight.speed = dynamics[0];
+    dynamicsModulatorRight.amount = dynamics[1];
 }
 
 template <int numPaths, bool recordsTrace>
@@ -271,21 +355,38 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
     // Nothing of the delay lines feeds back into the modulators, so the modulators run a stretch of
     // samples ahead and the lines follow: two short loops keep more work in flight than one long one.
     constexpr int stretch = 32;
+    std::array<Controls, stretch> controls;
+    std::array<bool, stretch> controlsChanged;
     std::array<std::array<float, numModulators>, stretch> factors;
 
     for (int start = 0; start < numSamples; start += stretch)
     {
         const int count = juce::jmin (stretch, numSamples - start);
+        smoothControls (controls.data(), controlsChanged.data(), count);
+
+        // Both get the same speed on every sample of the stretch, so a follower that keeps its leader's
+        // time now keeps it to the end.
+        const std::array<bool, 2> keepLeadersTime { pitchModulatorRight.keepsLeadersTime(),
+                                                    dynamicsModulatorRight.keepsLeadersTime() };
 
         for (int i = 0; i < count; ++i)
         {
-            setModulatorControls();
-            factors[(size_t) i] = nextFactors (inCallOrder);
+            if (controlsChanged[(size_t) i])
+                setModulatorControls (controls[(size_t) i]);
+
+            factors[(size_t) i] = nextFactors (inCallOrder, keepLeadersTime);
 
             // The followers' factors feed nothing, but their clocks go on, ready for a stereo block.
             if constexpr (numPaths == 1)
-                for (auto* follower : { &pitchModulatorRight, &dynamicsModulatorRight })
-                    follower->advanceClock();
+            {
+                for (size_t k = 0; k < keepLeadersTime.size(); ++k)
+                {
+                    if (keepLeadersTime[k])
+                        allInCallOrder[k + 2]->followLeader (0.0f);
+                    else
+                        allInCallOrder[k + 2]->advanceClock();
+                }
+            }
         }
 
         for (int i = 0; i < count; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlLanes.h"
 #include "Delay.h"
 #include "ParameterReader.h"
 #include "ParameterSmoother.h"
@@ -68,8 +69,13 @@ private:
     void tellLv2HostEveryValue();
     std::array<RandomModulator*, 4> modulators();
 
-    bool controlsAreHolding() const noexcept;
-    void setModulatorControls();
+    std::array<ParameterReader*, ParameterTable::floats.size()> readers();
+    std::array<ParameterSmoother*, ParameterTable::floats.size()> smoothers();
+
+    /** Reads and smooths the parameters for `count` samples ahead. A sample whose controls are those of
+        the sample before is marked unchanged, and its values are left as they were. */
+    void smoothControls (Controls* values, bool* changed, int count);
+    void setModulatorControls (const Controls& values);
     template <int numPaths, bool recordsTrace>
     void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
 
@@ -84,6 +90,9 @@ private:
     ParameterSmoother dynamicsSpeedSmoother;
     ParameterSmoother dynamicsAmountSmoother;
     ParameterSmoother dynamicsStereoSmoother;
+
+    /** Whether the smoothers' last step left every output as it was. */
+    bool controlsSettled = false;
 
     Delay delayLeft;
     Delay delayRight;

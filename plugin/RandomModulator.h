@@ -40,6 +40,23 @@ public:
     /** Advances the clock by one sample, for a modulator whose factor is not needed. */
     void advanceClock() { elapsed = (float) ((double) elapsed + secondsPerSample()); }
 
+    /** Whether this follower's clock runs with its leader's: the same elapsed time, speed and rate, bit
+        for bit. The two restart together and advance by the same step, so it stays so for as long as
+        their owner gives both the same speed. */
+    bool keepsLeadersTime() const
+    {
+        return leader != nullptr && haveSameBits (elapsed, leader->elapsed) && haveSameBits (speed, leader->speed) &&
+               haveSameBits (sampleRate, leader->sampleRate);
+    }
+
+    /** Advances a follower that keeps its leader's time, after the leader: the leader's clock is its
+        clock, and the leader's phase its phase. */
+    float followLeader (float leadersPhase)
+    {
+        elapsed = leader->elapsed;
+        return leadersPhase;
+    }
+
     /** The factor for the sine of the phase. */
     float factorAt (float s) const
     {

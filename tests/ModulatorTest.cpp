@@ -104,6 +104,58 @@ TEST (RandomModulator, FollowerMatchesLeaderAtStereoZero)
     }
 }
 
+TEST (RandomModulator, FollowerThatKeepsItsLeadersTimeRunsAsItsOwnClockWould)
+{
+    // One pair advances every clock itself; the other lets the follower take its leader's time. Both
+    // get a speed that changes on every sample and restart many times.
+    LinkedPair own (21), taken (21);
+    own.leader.stereo = taken.leader.stereo = 0.7f;
+
+    for (int i = 0; i < 48000 * 3; ++i)
+    {
+        const float speed = 0.1f + 19.9f * (float) ((i * 7) % 48000) / 48000.0f;
+        for (auto* m : { &own.leader, &own.follower, &taken.leader, &taken.follower })
+            m->speed = speed;
+
+        ASSERT_TRUE (taken.follower.keepsLeadersTime()) << i;
+
+        own.leader.startMovementIfDue();
+        taken.leader.startMovementIfDue();
+        const float leadersPhase = own.leader.advance();
+        ASSERT_EQ (taken.leader.advance(), leadersPhase);
+
+        const float followersPhase = own.follower.advance();
+        ASSERT_EQ (taken.follower.followLeader (leadersPhase), followersPhase) << i;
+        ASSERT_EQ (taken.follower.elapsed, own.follower.elapsed) << i;
+    }
+}
+
+TEST (RandomModulator, FollowerKeepsItsLeadersTimeOnlyWithTheSameClockSpeedAndRate)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (RandomModulator& follower);
+        bool keeps;
+    };
+
+    const Case cases[] = {
+        { "unchanged", [] (RandomModulator&) {}, true },
+        { "elapsed", [] (RandomModulator& f) { f.elapsed = std::nextafter (f.elapsed, 1.0f); }, false },
+        { "speed", [] (RandomModulator& f) { f.speed = 3.0f; }, false },
+        { "rate", [] (RandomModulator& f) { f.sampleRate = 44100.0f; }, false },
+        { "negative zero", [] (RandomModulator& f) { f.elapsed = -0.0f; }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        LinkedPair pair (1);
+        c.change (pair.follower);
+        EXPECT_EQ (pair.follower.keepsLeadersTime(), c.keeps) << c.name;
+        EXPECT_FALSE (pair.leader.keepsLeadersTime()) << c.name;
+    }
+}
+
 TEST (RandomModulator, FollowerTargetsStayInsideTheClippedWindow)
 {
     LinkedPair pair (9);
