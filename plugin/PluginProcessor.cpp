@@ -76,22 +76,19 @@ forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, flo
     return { gain, delay, newer, older, newerSteps };
 }
 
-/** getNext of each modulator, in this order, with their independent steps side by side. A leader
-    starts its movements (drawing for itself and its follower) before either advances, so pitch
-    draws before dynamics as when the modulators are called one after the other. The leaders come
-    first, and the follower at i + 2 is the leader's at i. A follower that keeps its leader's time
-    takes its leader's phase; any other follower whose phase has its leader's bits takes its sine. */
+/** getNext of each modulator, in this order, with their independent steps side by side. The leaders
+    come first, so a leader starts its movements (drawing for itself and its follower) before its
+    follower advances, and pitch draws before dynamics. The follower at i + 2 is the leader's at i.
+    A follower that keeps its leader's time takes its leader's phase; any other follower whose phase
+    has its leader's bits takes its sine. */
 template <size_t count>
 forcedinline std::array<float, count> nextFactors (const std::array<RandomModulator*, count>& modulators,
                                                    const std::array<bool, 2>& keepsLeadersTime)
 {
-    for (auto* modulator : modulators)
-        modulator->startMovementIfDue();
-
     std::array<float, count> phases, sines, factors;
     for (size_t i = 0; i < count; ++i)
-        phases[i] =
-            i >= 2 && keepsLeadersTime[i - 2] ? modulators[i]->followLeader (phases[i - 2]) : modulators[i]->advance();
+        phases[i] = i >= 2 && keepsLeadersTime[i - 2] ? modulators[i]->followLeader (phases[i - 2])
+                                                      : modulators[i]->nextPhase();
     for (size_t i = 0; i < count; ++i)
         sines[i] = i >= 2 && haveSameBits (phases[i], phases[i - 2]) ? sines[i - 2] : std::sin (phases[i]);
     for (size_t i = 0; i < count; ++i)
@@ -105,12 +102,12 @@ forcedinline std::array<float, count> nextFactors (const std::array<RandomModula
                                       const std::array<float, ParameterTable::floats.size()>& loaded)
 {
     constexpr ControlLanes scale { 1.0f, percent, percent, 0.0f };
-    Controls plain {};
+    Controls plain;
 
     for (size_t k = 0; k < readers.size(); ++k)
-        plain[k / 3][k % 3] = readers[k]->plainValueOf (loaded[k]);
+        plain.set (k, readers[k]->plainValueOf (loaded[k]));
 
-    return { plain[0] * scale, plain[1] * scale };
+    return plain * Controls { scale, scale };
 }
 } // namespace
 
@@ -253,15 +250,15 @@ void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int
 
     // The smoothers side by side, in lanes that stay in registers over the stretch.
     std::array<float, ParameterTable::floats.size()> loaded;
-    Controls output {}, feedback {};
-    std::array<ControlLaneBits, 2> passesThrough {};
+    Controls output, feedback;
+    bool isArmed = false;
 
     for (size_t k = 0; k < parameterReaders.size(); ++k)
     {
         loaded[k] = parameterReaders[k]->lastLoaded();
-        output[k / 3][k % 3] = parameterSmoothers[k]->lastOutput;
-        feedback[k / 3][k % 3] = parameterSmoothers[k]->coefficient;
-        passesThrough[k / 3][k % 3] = parameterSmoothers[k]->isFirstSample ? -1 : 0;
+        output.set (k, parameterSmoothers[k]->lastOutput);
+        feedback.set (k, parameterSmoothers[k]->coefficient);
+        isArmed = isArmed || parameterSmoothers[k]->isFirstSample;
     }
 
     // Each sample loads the six values, and nothing else of the readers.
@@ -270,18 +267,13 @@ void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int
                                     *p4 = &parameterReaders[4]->parameter, *p5 = &parameterReaders[5]->parameter;
 
     Controls input = inputsFor (parameterReaders, loaded);
-    bool isArmed = ! haveSameBits ({ (ControlLanes) passesThrough[0], (ControlLanes) passesThrough[1] }, Controls {});
     bool isSettled = controlsSettled && ! isArmed;
 
     for (int i = 0; i < count; ++i)
     {
-        // Compared one by one: the values arrive in integer registers, and a vector of them would be
-        // put together through memory.
-        const std::array<float, ParameterTable::floats.size()> now { p0->get(), p1->get(), p2->get(),
-                                                                     p3->get(), p4->get(), p5->get() };
-        bool inputsHold = true;
-        for (size_t k = 0; k < now.size(); ++k)
-            inputsHold = inputsHold && haveSameBits (now[k], loaded[k]);
+        const bool inputsHold = haveSameBits (p0->get(), loaded[0]) && haveSameBits (p1->get(), loaded[1]) &&
+                                haveSameBits (p2->get(), loaded[2]) && haveSameBits (p3->get(), loaded[3]) &&
+                                haveSameBits (p4->get(), loaded[4]) && haveSameBits (p5->get(), loaded[5]);
 
         // Settled smoothers of unchanged inputs would give the modulators the controls they have.
         changed[i] = ! (isSettled && inputsHold);
@@ -289,20 +281,19 @@ void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int
         if (! changed[i])
             continue;
 
-        if (! inputsHold)
+        if (! inputsHold) [[unlikely]]
         {
-            input = inputsFor (parameterReaders, now);
-            loaded = now;
+            // This sample's values, read once more: the ones compared may already be out of date.
+            loaded = { p0->get(), p1->get(), p2->get(), p3->get(), p4->get(), p5->get() };
+            input = inputsFor (parameterReaders, loaded);
         }
 
-        Controls next;
-        for (size_t m = 0; m < next.size(); ++m)
-        {
-            next[m] = ParameterSmoother::glide (input[m], output[m], feedback[m]);
+        Controls next = ParameterSmoother::glide (input, output, feedback);
 
-            if (isArmed)
-                next[m] = passesThrough[m] ? input[m] : next[m];
-        }
+        if (isArmed) [[unlikely]]
+            for (size_t k = 0; k < parameterSmoothers.size(); ++k)
+                if (parameterSmoothers[k]->isFirstSample)
+                    next.set (k, input.get (k));
 
         // A step that left every output as it was will do so again for as long as the inputs hold.
         isSettled = ! isArmed && haveSameBits (next, output);
@@ -313,7 +304,7 @@ void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int
 
     for (size_t k = 0; k < parameterSmoothers.size(); ++k)
     {
-        parameterSmoothers[k]->lastOutput = output[k / 3][k % 3];
+        parameterSmoothers[k]->lastOutput = output.get (k);
         parameterSmoothers[k]->isFirstSample = parameterSmoothers[k]->isFirstSample && count == 0;
     }
 
@@ -322,8 +313,8 @@ void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int
 
 void VacilloAudioProcessor::setModulatorControls (const Controls& values)
 {
-    const auto& pitch = values[0];
-    const auto& dynamics = values[1];
+    const auto& pitch = values.pitch;
+    const auto& dynamics = values.dynamics;
 
     pitchModulatorLeft.speed = pitch[0];
     pitchModulatorLeft.amount = pitch[1];

@@ -11,30 +11,25 @@ class RandomGenerator;
     follower's; a follower only follows.
 
     getNext is the whole step. Its parts are public too, so that an owner can advance several
-    modulators side by side: startMovementIfDue, then advance (the phase), then the single-precision
-    sine of that phase, then factorAt. */
+    modulators side by side: nextPhase, then the single-precision sine of that phase, then factorAt. */
 class RandomModulator
 {
 public:
     /** Advances one sample and returns 1 - amount * value. */
-    float getNext()
-    {
-        startMovementIfDue();
-        return factorAt (std::sin (advance()));
-    }
+    float getNext() { return factorAt (std::sin (nextPhase())); }
 
-    /** A leader whose movement is complete starts the next one, for itself and its follower. */
-    void startMovementIfDue()
+    /** Advances one sample and returns the phase of the movement, 0 to π/2. A leader whose movement
+        is complete first starts the next one, for itself and its follower. */
+    float nextPhase()
     {
-        if (leader == nullptr && elapsed >= movementLength())
+        // Starting a movement changes neither the speed nor the length of a movement.
+        const float length = movementLength();
+
+        if (leader == nullptr && elapsed >= length)
             startMovement();
-    }
 
-    /** Advances the clock by one sample and returns the phase of the movement, 0 to π/2. */
-    float advance()
-    {
         advanceClock();
-        return (float) ((double) (elapsed / movementLength()) * 1.5707963267948966);
+        return (float) ((double) (elapsed / length) * 1.5707963267948966);
     }
 
     /** Advances the clock by one sample, for a modulator whose factor is not needed. */

@@ -119,12 +119,10 @@ TEST (RandomModulator, FollowerThatKeepsItsLeadersTimeRunsAsItsOwnClockWould)
 
         ASSERT_TRUE (taken.follower.keepsLeadersTime()) << i;
 
-        own.leader.startMovementIfDue();
-        taken.leader.startMovementIfDue();
-        const float leadersPhase = own.leader.advance();
-        ASSERT_EQ (taken.leader.advance(), leadersPhase);
+        const float leadersPhase = own.leader.nextPhase();
+        ASSERT_EQ (taken.leader.nextPhase(), leadersPhase);
 
-        const float followersPhase = own.follower.advance();
+        const float followersPhase = own.follower.nextPhase();
         ASSERT_EQ (taken.follower.followLeader (leadersPhase), followersPhase) << i;
         ASSERT_EQ (taken.follower.elapsed, own.follower.elapsed) << i;
     }
