@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 /** Integer-indexed circular delay line. The owner writes buffer[writeIndex], reads with readAt,
@@ -22,6 +23,21 @@ public:
 
         const int index = writeIndex - n;
         return buffer[(size_t) (index < 0 ? index + length : index)];
+    }
+
+    /** readAt (newer), then readAt (older), for neighbours: older is newer or newer + 1. Inside the line
+        the two cost one range check and one wrap each. */
+    std::pair<float, float> readNeighbours (int newer, int older) const
+    {
+        const int length = (int) buffer.size();
+
+        if (newer < 0 || older >= length - 1)
+            return { readAt (newer), readAt (older) };
+
+        const int newerIndex = writeIndex - newer;
+        const int olderIndex = newerIndex - (older - newer);
+        return { buffer[(size_t) (newerIndex < 0 ? newerIndex + length : newerIndex)],
+                 buffer[(size_t) (olderIndex < 0 ? olderIndex + length : olderIndex)] };
     }
 
     int writeIndex = 0;

@@ -67,8 +67,7 @@ forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, flo
     const float delay = (float) ((double) (1.0f - pitchFactor) * maximumDelaySamples);
     const int newerSteps = (int) delay;
     const int olderSteps = (float) newerSteps < delay ? newerSteps + 1 : newerSteps;
-    const float newer = line.readAt (newerSteps);
-    const float older = line.readAt (olderSteps);
+    const auto [newer, older] = line.readNeighbours (newerSteps, olderSteps);
 
     if (++line.writeIndex == (int) line.buffer.size())
         line.writeIndex = 0;
@@ -345,7 +344,7 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
 
     // Nothing of the delay lines feeds back into the modulators, so the modulators run a stretch of
     // samples ahead and the lines follow: two short loops keep more work in flight than one long one.
-    constexpr int stretch = 32;
+    constexpr int stretch = 64;
     std::array<Controls, stretch> controls;
     std::array<bool, stretch> controlsChanged;
     std::array<std::array<float, numModulators>, stretch> factors;

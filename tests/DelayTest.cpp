@@ -116,3 +116,28 @@ TEST (Delay, ShrinkingKeepsTheStorage)
     EXPECT_EQ (line.buffer.data(), storage);
     EXPECT_EQ (line.buffer.size(), 884u);
 }
+
+TEST (Delay, NeighboursAreTheTwoReadsWithTheirWarnings)
+{
+    Delay line;
+    line.setLength (10);
+    for (int i = 1; i <= 13; ++i)
+        writeAndAdvance (line, (float) i);
+
+    // Around both ends of the line and across the wrap, each step alone and with the next one.
+    for (int newer : { -2, -1, 0, 1, 2, 3, 4, 7, 8, 9, 10 })
+    {
+        for (int older : { newer, newer + 1 })
+        {
+            testing::internal::CaptureStdout();
+            const float newerSample = line.readAt (newer);
+            const auto expected = std::make_pair (newerSample, line.readAt (older));
+            const auto expectedWarnings = testing::internal::GetCapturedStdout();
+
+            testing::internal::CaptureStdout();
+            const auto pair = line.readNeighbours (newer, older);
+            EXPECT_EQ (testing::internal::GetCapturedStdout(), expectedWarnings) << newer << " " << older;
+            EXPECT_EQ (pair, expected) << newer << " " << older;
+        }
+    }
+}
