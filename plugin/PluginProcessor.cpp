@@ -294,8 +294,9 @@ void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int
                 if (parameterSmoothers[k]->isFirstSample)
                     next.set (k, input.get (k));
 
-        // A step that left every output as it was will do so again for as long as the inputs hold.
-        isSettled = ! isArmed && haveSameBits (next, output);
+        // A step that left every output as it was will do so again for as long as the inputs hold. Only
+        // the stretch's last step is asked: a few more steps of settled smoothers change nothing.
+        isSettled = i + 1 == count && ! isArmed && haveSameBits (next, output);
         isArmed = false;
         output = next;
         values[i] = next;
@@ -368,16 +369,16 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
 
             // The followers' factors feed nothing, but their clocks go on, ready for a stereo block.
             if constexpr (numPaths == 1)
-            {
                 for (size_t k = 0; k < keepLeadersTime.size(); ++k)
-                {
-                    if (keepLeadersTime[k])
-                        allInCallOrder[k + 2]->followLeader (0.0f);
-                    else
+                    if (! keepLeadersTime[k])
                         allInCallOrder[k + 2]->advanceClock();
-                }
-            }
         }
+
+        // A follower that keeps its leader's time has, at the end of the stretch, its leader's clock.
+        if constexpr (numPaths == 1)
+            for (size_t k = 0; k < keepLeadersTime.size(); ++k)
+                if (keepLeadersTime[k])
+                    allInCallOrder[k + 2]->followLeader (0.0f);
 
         for (int i = 0; i < count; ++i)
         {

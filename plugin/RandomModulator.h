@@ -23,13 +23,13 @@ public:
     float nextPhase()
     {
         // Starting a movement changes neither the speed nor the length of a movement.
-        const float length = movementLength();
+        const float movementSeconds = movementLength();
 
-        if (leader == nullptr && elapsed >= length)
+        if (leader == nullptr && elapsed >= movementSeconds)
             startMovement();
 
         advanceClock();
-        return (float) ((double) (elapsed / length) * 1.5707963267948966);
+        return (float) ((double) (elapsed / movementSeconds) * 1.5707963267948966);
     }
 
     /** Advances the clock by one sample, for a modulator whose factor is not needed. */
