@@ -23,7 +23,7 @@ public:
     /** The stored value that plainValueOf last saw. */
     float lastLoaded() const noexcept { return stored; }
 
-    /** The plain value for a stored value that load() returned. */
+    /** The plain value for a stored value the caller has just loaded from `parameter`. */
     float plainValueOf (float loaded) noexcept
     {
         if (! haveSameBits (loaded, stored))
@@ -37,8 +37,6 @@ public:
 
         return plain;
     }
-
-    float read() noexcept { return plainValueOf (parameter.get()); }
 
     /** Whose stored value is read: get() loads it, atomically. */
     const juce::AudioParameterFloat& parameter;

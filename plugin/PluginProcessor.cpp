@@ -247,7 +247,7 @@ void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int
     const auto parameterReaders = readers();
     const auto parameterSmoothers = smoothers();
 
-    // The smoothers side by side, in lanes that stay in registers over the stretch.
+    // The smoothers side by side in lanes for the stretch; their state goes back to them after it.
     std::array<float, ParameterTable::floats.size()> loaded;
     Controls output, feedback;
     bool isArmed = false;
