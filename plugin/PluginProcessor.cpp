@@ -197,8 +197,6 @@ void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
 
     for (auto* smoother : smoothers())
         smoother->isFirstSample = true;
-
-    controlsSettled = false;
 }
 
 void VacilloAudioProcessor::releaseResources() {}
@@ -378,7 +376,7 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
         if constexpr (numPaths == 1)
             for (size_t k = 0; k < keepLeadersTime.size(); ++k)
                 if (keepLeadersTime[k])
-                    allInCallOrder[k + 2]->followLeader (0.0f);
+                    allInCallOrder[k + 2]->takeLeadersClock();
 
         for (int i = 0; i < count; ++i)
         {

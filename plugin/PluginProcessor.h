@@ -91,7 +91,7 @@ private:
     ParameterSmoother dynamicsAmountSmoother;
     ParameterSmoother dynamicsStereoSmoother;
 
-    /** Whether the smoothers' last step left every output as it was. */
+    /** Whether the smoothers' last step left every output as it was; armed smoothers step whatever it says. */
     bool controlsSettled = false;
 
     Delay delayLeft;

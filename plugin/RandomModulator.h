@@ -48,9 +48,12 @@ public:
         clock, and the leader's phase its phase. */
     float followLeader (float leadersPhase)
     {
-        elapsed = leader->elapsed;
+        takeLeadersClock();
         return leadersPhase;
     }
+
+    /** Catches a follower that keeps its leader's time up with its leader, whose clock has run on. */
+    void takeLeadersClock() { elapsed = leader->elapsed; }
 
     /** The factor for the sine of the phase. */
     float factorAt (float s) const
