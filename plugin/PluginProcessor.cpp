@@ -18,12 +18,6 @@ constexpr float fastSmoothingSeconds = 0.0025f;
 constexpr float slowSmoothingSeconds = 0.025f;
 constexpr float percent = 0.01f;
 
-/** Rates from 1 kHz to 1 MHz cover every rate audio runs at. The processor stays silent at any
-    other: zero, negative or not-a-number rates would size the lines from garbage, a tiny one makes
-    the modulators' clock step infinite, and from a few MHz on the single-precision clock no longer
-    advances at all. */
-bool isUsableSampleRate (double sampleRate) { return sampleRate >= 1000.0 && sampleRate <= 1.0e6; }
-
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const FloatParameterInfo& info)
 {
     juce::NormalisableRange<float> range (info.minimum, info.maximum, info.interval);
@@ -200,6 +194,11 @@ void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
 }
 
 void VacilloAudioProcessor::releaseResources() {}
+
+bool VacilloAudioProcessor::isUsableSampleRate (double sampleRate)
+{
+    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
+}
 
 void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

@@ -46,6 +46,14 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Rates from 1 kHz to 1 MHz cover every rate audio runs at. The processor stays silent at any other:
+        zero, negative or not-a-number rates would size the lines from garbage, a tiny one makes the
+        modulators' clock step infinite, and from a few MHz on the single-precision clock no longer
+        advances at all. */
+    static constexpr double lowestSampleRate = 1000.0;
+    static constexpr double highestSampleRate = 1.0e6;
+    static bool isUsableSampleRate (double sampleRate);
+
     /** Restarts the random source, so that a render can be repeated exactly. Not while processing. */
     void setRandomSeed (uint32_t seed);
 

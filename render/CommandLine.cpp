@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "FileIdentity.h"
 #include "ModulationPlot.h"
 #include "OutputFormat.h"
 
@@ -43,9 +44,33 @@ juce::String formatNumber (float value)
     return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
+/** The file a path names as the system reaches it: its folder resolved by the system, so that a ".." after a
+    link leads where the shell's would, above the link's target. Where the folder does not exist, the path
+    as it is spelled. */
 juce::File fileFromArgument (const std::string& text)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (fromUtf8 (text));
+    const auto spelled = juce::File::getCurrentWorkingDirectory().getChildFile (fromUtf8 (text));
+    const auto slash = text.find_last_of ('/');
+    const auto name = slash == std::string::npos ? text : text.substr (slash + 1);
+
+    if (name.empty() || name == "." || name == "..")
+        return spelled;
+
+    const auto folder = slash == std::string::npos ? std::string (".") : text.substr (0, std::max<size_t> (slash, 1));
+    const std::unique_ptr<char, decltype (&std::free)> resolved (realpath (folder.c_str(), nullptr), &std::free);
+
+    if (resolved == nullptr)
+        return spelled;
+
+    const auto resolvedFolder = fromUtf8 (resolved.get());
+    return juce::File (resolvedFolder.trimCharactersAtEnd ("/") + "/" + fromUtf8 (name));
+}
+
+/** A folder as the system reaches it, every link resolved. */
+juce::File folderFromArgument (const std::string& text)
+{
+    const std::unique_ptr<char, decltype (&std::free)> resolved (realpath (text.c_str(), nullptr), &std::free);
+    return resolved != nullptr ? juce::File (fromUtf8 (resolved.get())) : fileFromArgument (text);
 }
 
 /** A decimal number taking up the whole text; strtod rather than getFloatValue, which reads "abc" as 0. */
@@ -227,7 +252,7 @@ std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileAr
 
     app->add_option ("-j,--jobs", options.parallelJobs,
                      "files of a batch rendered at the same time, 1 to " + std::to_string (largestJobCount) +
-                         ";\ndefault: the number of processor cores (" + std::to_string (options.parallelJobs) + ")")
+                         ";\ndefault: one per processor core")
         ->type_name ("N")
         ->transform (decimal())
         ->check (unlisted (CLI::Range (1, largestJobCount)));
@@ -248,7 +273,7 @@ std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileAr
         ->check (unlisted (CLI::IsMember (std::vector<std::string> { "tpdf", "none" })));
 
     app->add_option_function<std::string> (
-           "-o,--output-folder", [&files] (const std::string& text) { files.folder = fileFromArgument (text); },
+           "-o,--output-folder", [&files] (const std::string& text) { files.folder = folderFromArgument (text); },
            "render each INPUT to a file of the same name in this existing\nfolder")
         ->type_name ("FOLDER")
         ->check (nonEmpty ("a folder name"))
@@ -380,22 +405,19 @@ juce::Result CommandLine::checkFilesDiffer (const RenderOptions& options)
     if (options.stateToLoad.has_value())
         read.push_back ({ "--state", *options.stateToLoad });
 
-    // Every file written must differ from every other file named; links are followed.
-    std::map<juce::String, const NamedFile*> writtenByPath;
-    const auto sameFile = [] (const NamedFile& first, const NamedFile& second)
-    {
-        return juce::Result::fail (first.name + " and " + second.name +
-                                   " are the same file: " + first.file.getFullPathName());
-    };
+    // Every file written must differ from every other file named, by what it is on disk, not by its spelling.
+    const auto describe = [] (const NamedFile& file) { return file.name + " " + file.file.getFullPathName(); };
+    const auto sameFile = [&describe] (const NamedFile& first, const NamedFile& second)
+    { return juce::Result::fail (describe (first) + " and " + describe (second) + " are the same file"); };
+
+    std::map<FileIdentity, const NamedFile*> writtenByIdentity;
 
     for (const auto& file : written)
-        if (const auto [entry, isNew] = writtenByPath.emplace (file.file.getLinkedTarget().getFullPathName(), &file);
-            ! isNew)
+        if (const auto [entry, isNew] = writtenByIdentity.emplace (FileIdentity (file.file), &file); ! isNew)
             return sameFile (*entry->second, file);
 
     for (const auto& file : read)
-        if (const auto entry = writtenByPath.find (file.file.getLinkedTarget().getFullPathName());
-            entry != writtenByPath.end())
+        if (const auto entry = writtenByIdentity.find (FileIdentity (file.file)); entry != writtenByIdentity.end())
             return sameFile (*entry->second, file);
 
     return juce::Result::ok();

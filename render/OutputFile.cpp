@@ -3,27 +3,108 @@
 #include "OutputFileStream.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
-#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
-OutputFile::OutputFile (const juce::File& targetFile) : target (targetFile), temporary (targetFile) {}
+namespace
+{
+// Writes reach the system in pieces of this size: a few thousand calls for a long render, not one per block.
+constexpr size_t bufferSize = 256 * 1024;
+
+constexpr int attemptsAtATemporaryName = 16;
+
+juce::Result failToWrite (const juce::File& file, const juce::String& reason)
+{
+    return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + reason);
+}
+
+/** A name beside the target's that no file has yet: "out_temp1a2b3c4d.wav" for "out.wav". */
+juce::File makeTemporaryName (const juce::File& target, juce::Random& random)
+{
+    return target.getSiblingFile (target.getFileNameWithoutExtension() + "_temp" +
+                                  juce::String::toHexString (random.nextInt()) + target.getFileExtension());
+}
+} // namespace
+
+OutputFile::OutputFile (const juce::File& targetFile) : target (targetFile) {}
 
 OutputFile::~OutputFile()
 {
     if (descriptor >= 0)
         ::close (descriptor);
+
+    if (temporaryExists)
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+}
+
+juce::Result OutputFile::checkTarget (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info;
+
+    if (::stat (path.toRawUTF8(), &info) == 0)
+    {
+        if (S_ISDIR (info.st_mode))
+            return failToWrite (file, std::strerror (EISDIR));
+
+        if (::access (path.toRawUTF8(), W_OK) != 0)
+            return failToWrite (file, std::strerror (errno));
+    }
+    else if (errno != ENOENT)
+    {
+        return failToWrite (file, std::strerror (errno));
+    }
+
+    // The file is written beside its target and moved into place, in the target's folder.
+    if (::access (file.getParentDirectory().getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+        return failToWrite (file, std::strerror (errno));
+
+    return juce::Result::ok();
 }
 
 juce::Result OutputFile::open()
 {
-    descriptor =
-        ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    juce::Random random;
+    random.setSeedRandomly();
+
+    for (int attempt = 0; attempt < attemptsAtATemporaryName && descriptor < 0; ++attempt)
+    {
+        temporary = makeTemporaryName (target, random);
+        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+        if (descriptor < 0 && errno != EEXIST)
+            break;
+    }
 
     if (descriptor < 0)
+    {
         fail();
+        return getResult();
+    }
 
+    temporaryExists = true;
+    takeOverPermissionsOfTarget();
+    buffer.resize (bufferSize);
     return getResult();
+}
+
+void OutputFile::takeOverPermissionsOfTarget()
+{
+    struct stat info;
+
+    if (::stat (target.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return;
+
+    // The group only where the user may set it; the permission bits always, set after the group, which
+    // may clear some of them.
+    if (::fchown (descriptor, (uid_t) -1, info.st_gid) != 0)
+        errno = 0;
+
+    if (::fchmod (descriptor, info.st_mode & 0777) != 0)
+        fail();
 }
 
 std::unique_ptr<juce::OutputStream> OutputFile::createStream() { return std::make_unique<OutputFileStream> (*this); }
@@ -43,6 +124,28 @@ bool OutputFile::writeBytes (const void* data, size_t numBytes)
 
     const auto* bytes = static_cast<const char*> (data);
 
+    if (buffered + numBytes > buffer.size() && ! flush())
+        return false;
+
+    position += (juce::int64) numBytes;
+
+    if (numBytes >= buffer.size())
+        return writeToSystem (bytes, numBytes);
+
+    std::memcpy (buffer.data() + buffered, bytes, numBytes);
+    buffered += numBytes;
+    return true;
+}
+
+bool OutputFile::flush()
+{
+    const auto count = buffered;
+    buffered = 0;
+    return writeToSystem (buffer.data(), count);
+}
+
+bool OutputFile::writeToSystem (const char* bytes, size_t numBytes)
+{
     // The system may take part of a write, for instance up to a file-size limit, and refuse the rest.
     while (numBytes > 0)
     {
@@ -56,7 +159,7 @@ bool OutputFile::writeBytes (const void* data, size_t numBytes)
 
         bytes += written;
         numBytes -= (size_t) written;
-        position += written;
+        systemPosition += written;
     }
 
     return true;
@@ -64,13 +167,13 @@ bool OutputFile::writeBytes (const void* data, size_t numBytes)
 
 bool OutputFile::seek (juce::int64 newPosition)
 {
-    if (! isWritable())
+    if (! isWritable() || ! flush())
         return false;
 
     if (::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
         return fail();
 
-    position = newPosition;
+    position = systemPosition = newPosition;
     return true;
 }
 
@@ -78,6 +181,9 @@ juce::Result OutputFile::close()
 {
     if (descriptor >= 0)
     {
+        if (failure.isEmpty())
+            flush();
+
         // A disk may refuse data only as it stores it; fsync reports that, and close what is left.
         if (failure.isEmpty() && ::fsync (descriptor) != 0)
             fail();
@@ -91,11 +197,15 @@ juce::Result OutputFile::close()
     return getResult();
 }
 
-juce::Result OutputFile::commit() const
+juce::Result OutputFile::commit()
 {
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot replace " + target.getFullPathName());
+    jassert (descriptor < 0 && temporaryExists);
 
+    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail ("cannot replace " + target.getFullPathName() + ": " +
+                                   juce::String (std::strerror (errno)));
+
+    temporaryExists = false;
     return juce::Result::ok();
 }
 
@@ -110,15 +220,12 @@ bool OutputFile::isWritable()
 bool OutputFile::fail()
 {
     if (failure.isEmpty())
-        failure = std::generic_category().message (errno);
+        failure = std::strerror (errno);
 
     return false;
 }
 
 juce::Result OutputFile::getResult() const
 {
-    if (failure.isNotEmpty())
-        return juce::Result::fail ("cannot write " + target.getFullPathName() + ": " + failure);
-
-    return juce::Result::ok();
+    return failure.isNotEmpty() ? failToWrite (target, failure) : juce::Result::ok();
 }

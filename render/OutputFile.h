@@ -3,17 +3,23 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <vector>
 
 /** A file written under a temporary name beside its target and moved into place only by commit(), so a
-    failed render never leaves a partial file nor replaces an existing one. Every write is checked, through
-    to the data reaching the disk and the file's closing: the first failure is kept with the system's
-    reason (a full disk, a file-size limit) and close() reports it. The temporary file is deleted unless
-    commit() moved it into place. */
+    failed render never leaves a partial file nor replaces an existing one. Writes go through a large
+    buffer, and every write of it to the system is checked, through to the data reaching the disk and the
+    file's closing: the first failure is kept with the system's reason (a full disk, a file-size limit) and
+    close() reports it. The temporary file is deleted unless commit() moved it into place. A file it
+    replaces keeps its permission bits, and its group where the user may set it. */
 class OutputFile
 {
 public:
     explicit OutputFile (const juce::File& target);
     ~OutputFile();
+
+    /** Fails, with the system's reason, when the target cannot be written as a user of `cp` would expect: it
+        is a folder, an existing file the user may not write, or in a folder the user may not write to. */
+    static juce::Result checkTarget (const juce::File& target);
 
     /** Creates the temporary file. */
     juce::Result open();
@@ -29,16 +35,21 @@ public:
     juce::Result close();
 
     /** Replaces the target with the closed temporary file. */
-    juce::Result commit() const;
+    juce::Result commit();
 
     const juce::File& getTarget() const noexcept { return target; }
 
-    /** The stream's operations. Each write is complete or fails; after a failure, everything fails. */
+    /** The stream's operations. After a failure, everything fails. */
     bool writeBytes (const void* data, size_t numBytes);
     bool seek (juce::int64 newPosition);
     juce::int64 getPosition() const noexcept { return position; }
 
 private:
+    /** Writes out what the buffer holds. */
+    bool flush();
+    bool writeToSystem (const char* bytes, size_t numBytes);
+    void takeOverPermissionsOfTarget();
+
     /** Whether writing may go on: the file is open and nothing has failed yet. */
     bool isWritable();
 
@@ -47,8 +58,12 @@ private:
     juce::Result getResult() const;
 
     juce::File target;
-    juce::TemporaryFile temporary;
+    juce::File temporary;
+    bool temporaryExists = false;
     int descriptor = -1;
-    juce::int64 position = 0;
+    juce::int64 position = 0;       // where the next byte goes, buffered bytes included
+    juce::int64 systemPosition = 0; // the descriptor's own position
+    std::vector<char> buffer;
+    size_t buffered = 0;
     juce::String failure;
 };

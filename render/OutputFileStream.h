@@ -4,8 +4,8 @@
 
 /** The stream a format writer writes an OutputFile through. The writer owns and deletes the stream, but the
     file and its record of failures stay with the OutputFile, which is checked after the writer has
-    completed the file (its last flush, header rewrite or encoder finish). Nothing is buffered here: every
-    write reaches the system, so every failure is seen where it happens. */
+    completed the file (its last flush, header rewrite or encoder finish). The OutputFile buffers and checks
+    every write it makes to the system. */
 class OutputFileStream : public juce::OutputStream
 {
 public:

@@ -24,9 +24,11 @@ const int* const* Quantiser::quantise (const juce::AudioBuffer<float>& block, in
     const auto numChannels = (int) channels.size() - 1;
     jassert (block.getNumChannels() == numChannels && numSamples <= (int) storage.size() / juce::jmax (1, numChannels));
 
+    const auto* const* input = block.getArrayOfReadPointers();
+
     for (int i = 0; i < numSamples; ++i)
         for (int c = 0; c < numChannels; ++c)
-            channels[(size_t) c][i] = quantiseSample (block.getSample (c, i));
+            channels[(size_t) c][i] = quantiseSample (input[c][i]);
 
     return channels.data();
 }
@@ -46,7 +48,7 @@ int Quantiser::quantiseSample (float sample) noexcept
 double Quantiser::nextDither() noexcept
 {
     // The difference of two uniform values in [0, 1): triangular between -1 and 1 step.
-    const double first = (double) random() / randomRange;
-    const double second = (double) random() / randomRange;
-    return first - second;
+    const double first = (double) random.next();
+    const double second = (double) random.next();
+    return (first - second) / randomRange;
 }

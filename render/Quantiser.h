@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Pcg32.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <optional>
-#include <random>
 #include <vector>
 
 /** Turns float audio into the integer samples of a 16- or 24-bit file. Each sample is rounded to the
@@ -32,7 +33,7 @@ private:
     const double stepsPerUnit; // half the number of steps of the depth
     const int stepSize;        // one step in the writer's left-justified integers
     const bool dither;
-    std::mt19937 random;
+    Pcg32 random;
     std::vector<int> storage;
     std::vector<int*> channels;
 };

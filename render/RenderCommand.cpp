@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "DemoSignalReader.h"
+#include "Interruption.h"
 #include "ModulationPlot.h"
 #include "OutputFile.h"
 #include "OutputFormat.h"
@@ -13,7 +14,6 @@
 
 #include <iostream>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <thread>
 
@@ -56,32 +56,149 @@ int RenderCommand::run (const juce::StringArray& arguments)
         return success;
     }
 
+    Interruption::install();
     const auto rendered = renderAll (options);
+
+    if (const auto signal = Interruption::getSignal(); signal != 0)
+        return stopBySignal (signal);
+
     return rendered.failed() ? fail (rendered, failedToReadOrWrite) : success;
 }
 
 juce::Result RenderCommand::renderAll (const RenderOptions& options)
 {
-    // Every input is opened before anything is written; together they are the whole of the progress bar.
-    std::vector<juce::int64> lengths;
-    auto result = measureInputs (options, lengths);
+    // Everything is checked before anything is written: that the outputs can be written, that every input is
+    // whole, that the state and the options load into the processor every job starts from.
+    Sources sources;
+    VacilloAudioProcessor settings;
+    auto result = checkOutputs (options);
+
+    if (result.wasOk())
+        result = checkInputs (options, sources);
+
+    if (result.wasOk() && options.stateToLoad.has_value())
+        result = readState (*options.stateToLoad, sources.state.emplace());
+
+    if (result.wasOk())
+        result = setUpProcessor (settings, options, sources);
 
     std::optional<OutputFile> stateFile;
 
     if (result.wasOk() && options.stateToSave.has_value())
-        result = writeState (options, stateFile.emplace (*options.stateToSave));
+    {
+        juce::MemoryBlock state;
+        settings.getStateInformation (state);
+        result = stateFile.emplace (*options.stateToSave).write (state);
+    }
 
     if (result.wasOk())
-        result = renderJobs (options, lengths);
+        result = renderJobs (options, sources);
 
-    // The state is saved only with every file rendered.
-    return result.wasOk() && stateFile.has_value() ? stateFile->commit() : result;
+    // The state is saved only with every file rendered, and nothing more after a signal to stop.
+    if (result.failed() || ! stateFile.has_value() || Interruption::wasRequested())
+        return result;
+
+    return stateFile->commit();
 }
 
-juce::Result RenderCommand::renderJobs (const RenderOptions& options, const std::vector<juce::int64>& lengths)
+juce::Result RenderCommand::checkOutputs (const RenderOptions& options)
 {
-    const auto totalSamples =
-        juce::jmax ((juce::int64) 1, std::accumulate (lengths.begin(), lengths.end(), (juce::int64) 0));
+    std::vector<juce::File> written;
+
+    for (const auto& job : options.jobs)
+        written.push_back (job.output);
+
+    for (const auto& file : { options.plot, options.stateToSave })
+        if (file.has_value())
+            written.push_back (*file);
+
+    for (const auto& file : written)
+        if (const auto writable = OutputFile::checkTarget (file); writable.failed())
+            return writable;
+
+    return juce::Result::ok();
+}
+
+juce::Result RenderCommand::checkInputs (const RenderOptions& options, Sources& sources)
+{
+    // One input open at a time, however many there are.
+    for (const auto& job : options.jobs)
+    {
+        if (Interruption::wasRequested())
+            return juce::Result::fail ("stopped");
+
+        if (const auto checked = checkInput (job, sources.inputs.emplace_back()); checked.failed())
+            return checked;
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result RenderCommand::checkInput (const RenderJob& job, CheckedInput& checked)
+{
+    if (! job.input.has_value())
+    {
+        checked.length = DemoSignalReader().lengthInSamples;
+        return juce::Result::ok();
+    }
+
+    const auto& file = *job.input;
+    auto opened = juce::Result::ok();
+    const auto source = SndfileReader::open (file, opened);
+
+    if (source == nullptr)
+        return failWithFile (file, opened.getErrorMessage());
+
+    if (source->numChannels != 1 && source->numChannels != 2)
+        return failWithFile (file, "has " + juce::String (source->numChannels) +
+                                       " channels; only mono and stereo files can be rendered");
+
+    if (! VacilloAudioProcessor::isUsableSampleRate (source->sampleRate))
+        return failWithFile (file, "its sample rate, " + juce::String ((juce::int64) source->sampleRate) +
+                                       " Hz, is outside the rates the effect runs at (" +
+                                       juce::String ((juce::int64) VacilloAudioProcessor::lowestSampleRate) + " to " +
+                                       juce::String ((juce::int64) VacilloAudioProcessor::highestSampleRate) + " Hz)");
+
+    if (const auto fits = OutputFormat::checkLength (job.output, (int) source->numChannels, job.bitsPerSample,
+                                                     source->lengthInSamples);
+        fits.failed())
+        return fits;
+
+    checked = { source->getStamp(), source->lengthInSamples };
+    return juce::Result::ok();
+}
+
+juce::Result RenderCommand::readState (const juce::File& file, juce::MemoryBlock& state)
+{
+    InputFile input;
+
+    if (const auto opened = input.open (file); opened.failed())
+        return failWithFile (file, "cannot read it: " + opened.getErrorMessage());
+
+    // At most the limit and a byte, from whatever the file is: a pipe or a device tells no size beforehand.
+    char piece[16384];
+
+    for (int got; (got = input.read (piece, (int) sizeof (piece))) > 0;)
+    {
+        state.append (piece, (size_t) got);
+
+        if ((juce::int64) state.getSize() > largestStateFileBytes)
+            return failWithFile (file, "too large to be a saved Vacillo state");
+    }
+
+    if (input.getReadFailure().isNotEmpty())
+        return failWithFile (file, "cannot read it: " + input.getReadFailure());
+
+    return juce::Result::ok();
+}
+
+juce::Result RenderCommand::renderJobs (const RenderOptions& options, const Sources& sources)
+{
+    juce::int64 totalSamples = 1;
+
+    for (const auto& input : sources.inputs)
+        totalSamples += input.length;
+
     ProgressBar progress (! options.quiet && ProgressBar::isStandardErrorATerminal());
 
     std::mutex mutex; // guards everything below but the two atomics
@@ -96,7 +213,9 @@ juce::Result RenderCommand::renderJobs (const RenderOptions& options, const std:
     // have rendered one after another: each once all before it have, none after the first failure.
     const auto settleInOrder = [&]
     {
-        for (; numSettled < finished.size() && finished[numSettled].isDone && result.wasOk(); ++numSettled)
+        for (; numSettled < finished.size() && finished[numSettled].isDone && result.wasOk() &&
+               ! Interruption::wasRequested();
+             ++numSettled)
         {
             auto& job = finished[numSettled];
 
@@ -113,7 +232,7 @@ juce::Result RenderCommand::renderJobs (const RenderOptions& options, const std:
     // dropped.
     const auto work = [&]
     {
-        for (auto i = nextJob++; i < options.jobs.size() && ! stopped; i = nextJob++)
+        for (auto i = nextJob++; i < options.jobs.size() && ! stopped && ! Interruption::wasRequested(); i = nextJob++)
         {
             juce::int64 reported = 0;
             const auto onProgress = [&] (juce::int64 samplesDoneInJob)
@@ -125,7 +244,7 @@ juce::Result RenderCommand::renderJobs (const RenderOptions& options, const std:
             };
 
             FinishedJob job;
-            job.result = render (options.jobs[i], options, onProgress, job.outputs);
+            job.result = render (options.jobs[i], sources.inputs[i], options, sources, onProgress, job.outputs);
             job.isDone = true;
 
             const std::scoped_lock lock (mutex);
@@ -152,50 +271,17 @@ juce::Result RenderCommand::renderJobs (const RenderOptions& options, const std:
     return result;
 }
 
-juce::Result RenderCommand::measureInputs (const RenderOptions& options, std::vector<juce::int64>& lengths)
-{
-    for (const auto& job : options.jobs)
-    {
-        std::unique_ptr<juce::AudioFormatReader> source;
-
-        if (const auto opened = openSource (job, source); opened.failed())
-            return opened;
-
-        if (const auto fits = OutputFormat::checkLength (job.output, (int) source->numChannels, job.bitsPerSample,
-                                                         source->lengthInSamples);
-            fits.failed())
-            return fits;
-
-        lengths.push_back (source->lengthInSamples);
-    }
-
-    return juce::Result::ok();
-}
-
-juce::Result RenderCommand::writeState (const RenderOptions& options, OutputFile& stateFile)
-{
-    VacilloAudioProcessor processor;
-    const auto result = setUpProcessor (processor, options);
-
-    if (result.failed())
-        return result;
-
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return stateFile.write (state);
-}
-
-juce::Result RenderCommand::render (const RenderJob& job, const RenderOptions& options,
-                                    const ProgressCallback& onProgress,
+juce::Result RenderCommand::render (const RenderJob& job, const CheckedInput& input, const RenderOptions& options,
+                                    const Sources& sources, const ProgressCallback& onProgress,
                                     std::vector<std::unique_ptr<OutputFile>>& outputs)
 {
     // A processor of its own, so that each file sounds as it would rendered alone.
     VacilloAudioProcessor processor;
     std::unique_ptr<juce::AudioFormatReader> source;
-    auto result = openSource (job, source);
+    auto result = openSource (job, input, source);
 
     if (result.wasOk())
-        result = setUpProcessor (processor, options);
+        result = setUpProcessor (processor, options, sources);
 
     if (result.failed())
         return result;
@@ -245,6 +331,7 @@ juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce:
 
     Renderer renderer (processor, options.blockSize);
     renderer.onProgress = onProgress;
+    renderer.shouldStop = [] { return Interruption::wasRequested(); };
 
     if (options.dither)
         renderer.ditherSeed = options.seed;
@@ -270,7 +357,8 @@ juce::Result RenderCommand::writePlot (const ModulationEnvelope& envelope, Outpu
     return plotFile.write (png);
 }
 
-juce::Result RenderCommand::openSource (const RenderJob& job, std::unique_ptr<juce::AudioFormatReader>& source)
+juce::Result RenderCommand::openSource (const RenderJob& job, const CheckedInput& input,
+                                        std::unique_ptr<juce::AudioFormatReader>& source)
 {
     if (! job.input.has_value())
     {
@@ -278,36 +366,20 @@ juce::Result RenderCommand::openSource (const RenderJob& job, std::unique_ptr<ju
         return juce::Result::ok();
     }
 
-    const auto& file = *job.input;
-
-    if (! file.existsAsFile())
-        return failWithFile (file, "no such file");
-
+    // Checked before the run began; opened again only to read it.
     auto opened = juce::Result::ok();
-    source = SndfileReader::open (file, opened);
-
-    if (source == nullptr)
-        return failWithFile (file, opened.getErrorMessage());
-
-    if (source->numChannels != 1 && source->numChannels != 2)
-        return failWithFile (file, "has " + juce::String (source->numChannels) +
-                                       " channels; only mono and stereo files can be rendered");
-
-    if (source->sampleRate <= 0.0)
-        return failWithFile (file, "has no valid sample rate");
-
-    return juce::Result::ok();
+    source = SndfileReader::reopen (*job.input, input.stamp, input.length, opened);
+    return source != nullptr ? opened : failWithFile (*job.input, opened.getErrorMessage());
 }
 
-juce::Result RenderCommand::setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options)
+juce::Result RenderCommand::setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options,
+                                            const Sources& sources)
 {
-    if (options.stateToLoad.has_value())
-    {
-        const auto loaded = loadState (processor, *options.stateToLoad);
-
-        if (loaded.failed())
-            return loaded;
-    }
+    // The same loader as the plug-in's, which a host calls without asking why a block was refused.
+    if (const auto& state = sources.state; state.has_value())
+        if (const auto loaded = StateLoader (processor.parameterTree).load (state->getData(), (int) state->getSize());
+            loaded.failed())
+            return failWithFile (*options.stateToLoad, loaded.getErrorMessage());
 
     // As a host sets a parameter, so the framework snaps the value to the control's steps.
     for (const auto& [id, value] : options.parameterValues)
@@ -320,26 +392,15 @@ juce::Result RenderCommand::setUpProcessor (VacilloAudioProcessor& processor, co
     return juce::Result::ok();
 }
 
-juce::Result RenderCommand::loadState (VacilloAudioProcessor& processor, const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return failWithFile (file, "no such file");
-
-    if (file.getSize() > largestStateFileBytes)
-        return failWithFile (file, "too large to be a saved Vacillo state");
-
-    juce::MemoryBlock block;
-
-    if (! file.loadFileAsData (block))
-        return failWithFile (file, "cannot read the file");
-
-    // The same loader as the plug-in's, which a host calls without asking why a block was refused.
-    const auto loaded = StateLoader (processor.parameterTree).load (block.getData(), (int) block.getSize());
-    return loaded.failed() ? failWithFile (file, loaded.getErrorMessage()) : loaded;
-}
-
 int RenderCommand::fail (const juce::Result& result, ExitCode code)
 {
     std::cerr << "vacillo-render: " << result.getErrorMessage() << std::endl;
     return code;
+}
+
+int RenderCommand::stopBySignal (int signal)
+{
+    std::cerr << "vacillo-render: stopped by " << Interruption::getSignalName (signal)
+              << "; the files finished before are kept, nothing else is written" << std::endl;
+    return 128 + signal;
 }

@@ -1,7 +1,15 @@
 #include "Renderer.h"
 
+namespace
+{
+// The input is read and the output written this many samples at a time, or the next whole number of blocks.
+constexpr int samplesPerChunk = 65536;
+} // namespace
+
 Renderer::Renderer (VacilloAudioProcessor& processorToRun, int samplesPerBlock)
-    : processor (processorToRun), blockSize (samplesPerBlock), traceStorage ((size_t) (4 * samplesPerBlock))
+    : processor (processorToRun), blockSize (samplesPerBlock),
+      chunkSize ((samplesPerChunk + samplesPerBlock - 1) / samplesPerBlock * samplesPerBlock),
+      traceStorage ((size_t) (4 * samplesPerBlock))
 {
     trace.delay[0] = traceStorage.data();
     trace.delay[1] = trace.delay[0] + blockSize;
@@ -41,12 +49,12 @@ juce::Result Renderer::prepare (const juce::AudioFormatReader& source, const juc
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (source.sampleRate, blockSize);
     processor.prepareToPlay (source.sampleRate, blockSize);
-    buffer.setSize (numChannels, blockSize);
+    chunk.setSize (numChannels, chunkSize);
 
     if (destination.isFloatingPoint())
         quantiser.reset();
     else
-        quantiser.emplace (destination.getBitsPerSample(), ditherSeed, numChannels, blockSize);
+        quantiser.emplace (destination.getBitsPerSample(), ditherSeed, numChannels, chunkSize);
 
     return juce::Result::ok();
 }
@@ -56,18 +64,15 @@ juce::Result Renderer::processAll (juce::AudioFormatReader& source, juce::AudioF
 {
     const auto length = source.lengthInSamples;
 
-    for (juce::int64 start = 0; start < length; start += blockSize)
+    for (juce::int64 start = 0; start < length; start += chunkSize)
     {
-        const auto numSamples = (int) juce::jmin ((juce::int64) blockSize, length - start);
-        buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+        const auto numSamples = (int) juce::jmin ((juce::int64) chunkSize, length - start);
 
-        if (! source.read (&buffer, 0, numSamples, start, true, true))
+        if (! source.read (&chunk, 0, numSamples, start, true, true))
             return juce::Result::fail ("reading the input failed at sample " + juce::String (start));
 
-        processor.processBlock (buffer, midi);
-
-        if (envelope != nullptr)
-            envelope->add (trace, numSamples);
+        if (const auto processed = processChunk (numSamples, envelope); processed.failed())
+            return processed;
 
         if (! write (destination, numSamples))
             return juce::Result::fail ("writing the output failed at sample " + juce::String (start));
@@ -79,11 +84,30 @@ juce::Result Renderer::processAll (juce::AudioFormatReader& source, juce::AudioF
     return juce::Result::ok();
 }
 
+juce::Result Renderer::processChunk (int numSamples, ModulationEnvelope* envelope)
+{
+    for (int offset = 0; offset < numSamples; offset += blockSize)
+    {
+        if (shouldStop != nullptr && shouldStop())
+            return juce::Result::fail ("stopped");
+
+        // A view of the chunk's samples, as a host hands the processor its buffer.
+        const auto count = juce::jmin (blockSize, numSamples - offset);
+        juce::AudioBuffer<float> block (chunk.getArrayOfWritePointers(), chunk.getNumChannels(), offset, count);
+        processor.processBlock (block, midi);
+
+        if (envelope != nullptr)
+            envelope->add (trace, count);
+    }
+
+    return juce::Result::ok();
+}
+
 bool Renderer::write (juce::AudioFormatWriter& destination, int numSamples)
 {
     // The framework's own float to integer conversion truncates, and takes scratch memory on every call.
     if (quantiser.has_value())
-        return destination.write (const_cast<const int**> (quantiser->quantise (buffer, numSamples)), numSamples);
+        return destination.write (const_cast<const int**> (quantiser->quantise (chunk, numSamples)), numSamples);
 
-    return destination.writeFromAudioSampleBuffer (buffer, 0, numSamples);
+    return destination.writeFromAudioSampleBuffer (chunk, 0, numSamples);
 }

@@ -7,7 +7,8 @@
 
 #include <functional>
 
-/** Runs the processor over a whole source, block by block, as a host renders offline. Everything the
+/** Runs the processor over a whole source, block by block, as a host renders offline. The source is read
+    and the destination written in large pieces of whole blocks, whatever the block size. Everything the
     loop needs is allocated before it starts. Integer destinations get their samples from a Quantiser,
     floating point ones the processor's output as it is. */
 class Renderer
@@ -20,8 +21,11 @@ public:
     juce::Result render (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
                          ModulationEnvelope* envelope);
 
-    /** Called after each block with the number of the source's samples done. */
+    /** Called as the render proceeds with the number of the source's samples done. */
     std::function<void (juce::int64)> onProgress;
+
+    /** Asked before each block; when it says so, the render stops and fails. */
+    std::function<bool()> shouldStop;
 
     /** Seeds the TPDF dither of integer destinations; none rounds them without dither. */
     std::optional<uint32_t> ditherSeed;
@@ -30,11 +34,13 @@ private:
     juce::Result prepare (const juce::AudioFormatReader& source, const juce::AudioFormatWriter& destination);
     juce::Result processAll (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
                              ModulationEnvelope* envelope);
+    juce::Result processChunk (int numSamples, ModulationEnvelope* envelope);
     bool write (juce::AudioFormatWriter& destination, int numSamples);
 
     VacilloAudioProcessor& processor;
     const int blockSize;
-    juce::AudioBuffer<float> buffer;
+    const int chunkSize; // samples read, processed and written at a time: whole blocks
+    juce::AudioBuffer<float> chunk;
     juce::MidiBuffer midi;
     std::vector<float> traceStorage;
     VacilloAudioProcessor::ModulationTrace trace;

@@ -1,28 +1,26 @@
 #include "SndfileReader.h"
 
-#include "SndfileLog.h"
+#include "ContainerLayout.h"
+
+#include <climits>
+#include <mutex>
 
 namespace
 {
 constexpr int framesPerRead = 4096;
-constexpr size_t logSize = 16384;
 
 const char* const typesRead = "WAV, RF64, Wave64, AIFF, AIFF-C, CAF, FLAC, Ogg Vorbis and Opus";
 
 /** The type a file's first bytes claim, for saying what a file is that the library refused. */
-juce::String identifyType (const juce::File& file)
+juce::String identifyType (InputFile& input)
 {
-    juce::MemoryBlock start;
-    juce::FileInputStream stream (file);
+    char start[12] = {};
 
-    if (stream.openedOk())
-        stream.readIntoMemoryBlock (start, 12);
+    if (! input.setPosition (0) || input.read (start, sizeof (start)) != (int) sizeof (start))
+        return {};
 
     const auto magic = [&start] (size_t offset, const char* text)
-    {
-        const auto length = strlen (text);
-        return start.getSize() >= offset + length && memcmp (start.begin() + offset, text, length) == 0;
-    };
+    { return memcmp (start + offset, text, strlen (text)) == 0; };
 
     if (magic (0, "RIFF") && magic (8, "WAVE"))
         return "WAV";
@@ -44,12 +42,12 @@ juce::String identifyType (const juce::File& file)
     return {};
 }
 
-juce::String describeRefusal (const juce::File& file, int error)
+juce::String describeRefusal (InputFile& input, int error)
 {
-    if (file.getSize() == 0)
+    if (input.getTotalLength() == 0)
         return "cannot read it as audio: the file is empty";
 
-    const auto type = identifyType (file);
+    const auto type = identifyType (input);
 
     if (type.isEmpty())
         return juce::String ("cannot read it as audio: it is none of the types read (") + typesRead + ")";
@@ -84,44 +82,153 @@ int getBytesPerFrame (const SF_INFO& info)
     }
 }
 
+/** The library's name for a type or an encoding, e.g. "WAV (Microsoft)" or "24 bit PCM". */
+juce::String getLibraryFormatName (int part)
+{
+    SF_FORMAT_INFO formatInfo {};
+    formatInfo.format = part;
+
+    if (sf_command (nullptr, SFC_GET_FORMAT_INFO, &formatInfo, sizeof (formatInfo)) == 0 && formatInfo.name != nullptr)
+        return formatInfo.name;
+
+    return {};
+}
+
 /** The library's names for the file's type and encoding, e.g. "WAV (Microsoft) 24 bit PCM". */
 juce::String describeFormat (int format)
 {
-    juce::StringArray names;
+    return (getLibraryFormatName (format & SF_FORMAT_TYPEMASK) + " " +
+            getLibraryFormatName (format & SF_FORMAT_SUBMASK))
+        .trim();
+}
 
-    for (const auto part : { format & SF_FORMAT_TYPEMASK, format & SF_FORMAT_SUBMASK })
+enum class LengthCheck
+{
+    byLayout,  // a chunked container: the audio chunk's announced end against the file's size
+    byDecoder, // a compressed stream: the decoder must reach the announced end
+    none       // a type the renderer does not read
+};
+
+LengthCheck getLengthCheck (int format)
+{
+    switch (format & SF_FORMAT_TYPEMASK)
     {
-        SF_FORMAT_INFO formatInfo {};
-        formatInfo.format = part;
-
-        if (sf_command (nullptr, SFC_GET_FORMAT_INFO, &formatInfo, sizeof (formatInfo)) == 0 &&
-            formatInfo.name != nullptr)
-            names.add (formatInfo.name);
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_CAF:
+        return LengthCheck::byLayout;
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_OGG:
+        return LengthCheck::byDecoder;
+    default:
+        return LengthCheck::none;
     }
+}
 
-    return names.joinIntoString (" ");
+// libsndfile reads through the file's own InputFile, so that every error of the system is that file's.
+InputFile& inputOf (void* user) { return *static_cast<InputFile*> (user); }
+
+sf_count_t getLength (void* user) { return inputOf (user).getTotalLength(); }
+
+sf_count_t seek (sf_count_t offset, int whence, void* user)
+{
+    auto& input = inputOf (user);
+    const auto base = whence == SEEK_CUR ? input.getPosition() : whence == SEEK_END ? input.getTotalLength() : 0;
+    return input.setPosition (base + offset) ? input.getPosition() : -1;
+}
+
+sf_count_t read (void* destination, sf_count_t count, void* user)
+{
+    return inputOf (user).read (destination, (int) juce::jmin (count, (sf_count_t) INT_MAX));
+}
+
+sf_count_t write (const void*, sf_count_t, void*) { return 0; }
+sf_count_t tell (void* user) { return inputOf (user).getPosition(); }
+
+SF_VIRTUAL_IO virtualInput { getLength, seek, read, write, tell };
+
+/** libsndfile tells why an opening failed only through one error of the whole process; opening one file
+    at a time keeps each file's reason its own. */
+std::mutex openingLock;
+
+SNDFILE* openWithLibrary (InputFile& input, SF_INFO& info, int& error)
+{
+    const std::scoped_lock lock (openingLock);
+    auto* handle = sf_open_virtual (&virtualInput, SFM_READ, &info, &input);
+    error = handle == nullptr ? sf_error (nullptr) : SF_ERR_NO_ERROR;
+    return handle;
 }
 } // namespace
 
 std::unique_ptr<SndfileReader> SndfileReader::open (const juce::File& file, juce::Result& result)
 {
-    SF_INFO info {};
-    auto* handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    auto reader = openInput (file, result);
 
-    if (handle == nullptr)
-    {
-        result = juce::Result::fail (describeRefusal (file, sf_error (nullptr)));
-        return nullptr;
-    }
+    if (reader != nullptr)
+        result = reader->checkLength();
 
-    std::unique_ptr<SndfileReader> reader (new SndfileReader (handle, info, file));
-    result = reader->checkLength();
     return result.wasOk() ? std::move (reader) : nullptr;
 }
 
-SndfileReader::SndfileReader (SNDFILE* file, const SF_INFO& fileInfo, const juce::File& sourceFile)
-    : juce::AudioFormatReader (nullptr, describeFormat (fileInfo.format)), handle (file), info (fileInfo),
-      source (sourceFile), interleaved ((size_t) framesPerRead * (size_t) fileInfo.channels)
+std::unique_ptr<SndfileReader> SndfileReader::reopen (const juce::File& file, const InputFile::Stamp& checked,
+                                                      juce::int64 checkedLength, juce::Result& result)
+{
+    auto reader = openInput (file, result);
+
+    if (reader == nullptr)
+        return nullptr;
+
+    if (reader->getStamp() != checked || checkedLength > reader->lengthInSamples)
+    {
+        result = juce::Result::fail ("has changed since it was checked; nothing was rendered from it");
+        return nullptr;
+    }
+
+    reader->lengthInSamples = checkedLength;
+    return reader;
+}
+
+std::unique_ptr<SndfileReader> SndfileReader::openInput (const juce::File& file, juce::Result& result)
+{
+    auto input = std::make_unique<InputFile>();
+    result = input->open (file);
+
+    if (result.failed())
+    {
+        result = juce::Result::fail ("cannot read it: " + result.getErrorMessage());
+        return nullptr;
+    }
+
+    // The file is checked, then read again from the start: only a file stays the same between the two.
+    if (! input->isRegularFile())
+    {
+        result = juce::Result::fail ("cannot read it: it is not a regular file");
+        return nullptr;
+    }
+
+    SF_INFO info {};
+    int error = SF_ERR_NO_ERROR;
+    auto* handle = openWithLibrary (*input, info, error);
+
+    if (handle == nullptr)
+    {
+        const auto& readFailure = input->getReadFailure();
+        result = juce::Result::fail (readFailure.isNotEmpty() ? "cannot read it: " + readFailure
+                                                              : describeRefusal (*input, error));
+        return nullptr;
+    }
+
+    result = juce::Result::ok();
+    return std::unique_ptr<SndfileReader> (new SndfileReader (std::move (input), handle, info, file));
+}
+
+SndfileReader::SndfileReader (std::unique_ptr<InputFile> inputFile, SNDFILE* file, const SF_INFO& fileInfo,
+                              const juce::File& sourceFile)
+    : juce::AudioFormatReader (nullptr, describeFormat (fileInfo.format)), input (std::move (inputFile)), handle (file),
+      info (fileInfo), source (sourceFile), interleaved ((size_t) framesPerRead * (size_t) fileInfo.channels)
 {
     sampleRate = info.samplerate;
     numChannels = (unsigned int) info.channels;
@@ -138,34 +245,70 @@ juce::Result SndfileReader::checkLength()
     if (info.frames == SF_COUNT_MAX)
         return juce::Result::fail ("cut short: the stream ends without its last page, so its length is unknown");
 
-    std::vector<char> log (logSize, 0);
-    sf_command (handle, SFC_GET_LOG_INFO, log.data(), (int) log.size() - 1);
-    const auto missingBytes = SndfileLog (log.data()).getMissingBytes();
+    const auto check = getLengthCheck (info.format);
 
-    if (missingBytes > 0)
-    {
-        if (const auto bytesPerFrame = getBytesPerFrame (info); bytesPerFrame > 0)
-            return juce::Result::fail (
-                describeShortfall (info.frames + (missingBytes + bytesPerFrame - 1) / bytesPerFrame, info.frames));
+    if (check == LengthCheck::none)
+        return juce::Result::fail ("cannot read this " + getLibraryFormatName (info.format & SF_FORMAT_TYPEMASK) +
+                                   " file: the renderer reads " + typesRead);
 
-        return juce::Result::fail ("cut short: its header announces " + juce::String (missingBytes) +
-                                   " more bytes of audio than the file holds, which has " + juce::String (info.frames) +
-                                   " frames");
-    }
+    if (check == LengthCheck::byLayout)
+        if (const auto whole = checkContainer(); whole.failed())
+            return whole;
 
-    // A compressed stream's header gives the length the encoder wrote; the decoder shows how much arrived,
-    // stopping at a cut or at a damaged frame alike.
-    if (info.frames > 0 && readFrames (info.frames - 1, 1) < 1)
+    // The decoder shows how much arrived: a compressed stream's header gives the length the encoder wrote,
+    // and the decoder stops at a cut or at a damaged frame alike.
+    if (lengthInSamples > 0 && readFrames (lengthInSamples - 1, 1) < 1)
         return juce::Result::fail (describeDecoderStop (countFramesDecoded()));
 
     return juce::Result::ok();
 }
 
+juce::Result SndfileReader::checkContainer()
+{
+    // The walk reads through the same file as the library, which expects to find it where it left it.
+    const auto libraryPosition = input->getPosition();
+    ContainerLayout::Audio audio;
+    const auto placed = ContainerLayout::findAudio (*input, audio);
+    input->setPosition (libraryPosition);
+
+    if (placed.failed())
+        return juce::Result::fail ("cannot tell whether it is whole: " + placed.getErrorMessage());
+
+    const auto bytesHeld = juce::jmax ((juce::int64) 0, input->getTotalLength() - audio.start);
+    const auto bytesPerFrame = getBytesPerFrame (info);
+
+    if (audio.announcedBytes == ContainerLayout::unknownSize)
+        return juce::Result::ok();
+
+    if (bytesHeld >= audio.announcedBytes)
+    {
+        // The audio ends where its chunk says, whatever follows it: the library may read on into the chunks
+        // after it when it cannot make sense of them.
+        if (bytesPerFrame > 0)
+            lengthInSamples = juce::jmin (lengthInSamples, audio.announcedBytes / bytesPerFrame);
+
+        return juce::Result::ok();
+    }
+
+    if (bytesPerFrame > 0)
+        return juce::Result::fail (describeShortfall (audio.announcedBytes / bytesPerFrame, info.frames));
+
+    return juce::Result::fail ("cut short: its header announces " + juce::String (audio.announcedBytes - bytesHeld) +
+                               " more bytes of audio than the file holds, which has " + juce::String (info.frames) +
+                               " frames");
+}
+
 juce::int64 SndfileReader::countFramesDecoded() const
 {
     // A decoder that failed to seek may not seek again, so the count comes from a reading of its own.
+    InputFile again;
     SF_INFO fresh {};
-    auto* counter = sf_open (source.getFullPathName().toRawUTF8(), SFM_READ, &fresh);
+    int error = SF_ERR_NO_ERROR;
+
+    if (again.open (source).failed() || again.getStamp() != getStamp())
+        return 0;
+
+    auto* counter = openWithLibrary (again, fresh, error);
 
     if (counter == nullptr)
         return 0;
@@ -213,8 +356,12 @@ bool SndfileReader::readSamples (int* const* destChannels, int numDestChannels, 
 
         if (got < wanted)
         {
-            // The decoder stopped before the announced end: no silence stands in for what is missing.
-            problem = source.getFullPathName() + ": " + describeDecoderStop (startSampleInFile + done);
+            // The decoder stopped before the announced end: no silence stands in for what is missing. A
+            // failing disk says so in its own words.
+            const auto& readFailure = input->getReadFailure();
+            problem = source.getFullPathName() + ": " +
+                      (readFailure.isNotEmpty() ? "cannot read it: " + readFailure
+                                                : describeDecoderStop (startSampleInFile + done));
             return false;
         }
     }

@@ -1,38 +1,52 @@
 #pragma once
 
+#include "InputFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sndfile.h>
 
 #include <vector>
 
-/** An audio file of any type libsndfile reads (WAV, RF64, Wave64, AIFF, CAF, FLAC, Ogg Vorbis, Opus and
-    their encodings), read as floating point frames. A file that ends before the length its header
-    announces is refused when it is opened, and a read the decoder cannot fill fails instead of being
-    padded with silence that was never recorded. */
+/** An audio file of a type the renderer reads (WAV, RF64, Wave64, AIFF, AIFF-C, CAF, FLAC, Ogg Vorbis,
+    Opus), read by libsndfile in any encoding it knows, as floating point frames. open() refuses a file
+    that does not hold all the audio its header announces: for the chunked containers by their own
+    layout, for compressed streams by the decoder reaching the announced end. A read the decoder cannot
+    fill fails instead of being padded with silence that was never recorded. */
 class SndfileReader : public juce::AudioFormatReader
 {
 public:
-    /** Opens a file for reading; null, with `result` saying why, if it cannot be read whole. */
+    /** Opens a file and checks that it is whole; null, with `result` saying why, if it is not. */
     static std::unique_ptr<SndfileReader> open (const juce::File& file, juce::Result& result);
+
+    /** Opens a file that open() has checked before, without checking it again, at the length the check found;
+        null, with `result` saying why, if the path no longer names that file as it was. */
+    static std::unique_ptr<SndfileReader> reopen (const juce::File& file, const InputFile::Stamp& checked,
+                                                  juce::int64 checkedLength, juce::Result& result);
 
     ~SndfileReader() override;
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    /** Which file this is, as it was when opened. */
+    const InputFile::Stamp& getStamp() const noexcept { return input->getStamp(); }
+
     /** Why the last read failed: the file's name, the frames it announced and the frames it gave. */
     const juce::String& getProblem() const noexcept { return problem; }
 
 private:
-    SndfileReader (SNDFILE* file, const SF_INFO& info, const juce::File& source);
+    SndfileReader (std::unique_ptr<InputFile> input, SNDFILE* handle, const SF_INFO& info, const juce::File& source);
 
+    static std::unique_ptr<SndfileReader> openInput (const juce::File& file, juce::Result& result);
     juce::Result checkLength();
+    juce::Result checkContainer();
     juce::int64 countFramesDecoded() const;
     int readFrames (juce::int64 start, int numFrames);
     juce::String describeShortfall (juce::int64 framesAnnounced, juce::int64 framesHeld) const;
     juce::String describeDecoderStop (juce::int64 framesRead) const;
 
+    const std::unique_ptr<InputFile> input; // what libsndfile reads through; it outlives the handle
     SNDFILE* const handle;
     const SF_INFO info;
     const juce::File source;

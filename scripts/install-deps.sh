@@ -14,6 +14,8 @@ packages=(
     xvfb xauth
     # JACK for the standalone application, and a JACK server for its test.
     libjack-jackd2-dev jackd2
+    # Audio files of another tool's making for the renderer's tests.
+    sox
     # The renderer's manual page and the Debian package, and what their test reads them with.
     help2man dpkg-dev file man-db desktop-file-utils
 )
@@ -25,7 +27,7 @@ fi
 
 # scripts/measure-batch.sh makes its inputs with sox and times the renders with hyperfine.
 if [ "${1:-}" = "--measure" ]; then
-    packages+=(sox hyperfine bc)
+    packages+=(hyperfine bc)
 fi
 
 missing=()

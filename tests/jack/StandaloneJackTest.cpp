@@ -1,4 +1,5 @@
 #include "ChildProcess.h"
+#include "FrameworkComplaints.h"
 #include "SignalPlayer.h"
 #include "SignalRecorder.h"
 
@@ -147,6 +148,9 @@ protected:
         recorder.reset();
         player.reset();
         server.reset();
+
+        // A checked build's application reports the framework's assertions and leaks only in its output.
+        expectNoFrameworkComplaints (juce::File (logFile ("application")).loadFileAsString(), "the application");
 
         if (HasFailure())
             for (const auto* name : { "jackd", "application" })

@@ -123,3 +123,45 @@ TEST (QuantiserTest, ChannelsGetDitherOfTheirOwn)
     EXPECT_GT (differing, numSamples / 4);
     EXPECT_EQ (samples[2], nullptr);
 }
+
+TEST (Pcg32Test, GivesTheReferenceImplementationsSequence)
+{
+    // pcg32_srandom_r (&rng, 42, 54) in O'Neill's minimal C implementation, then pcg32_random_r.
+    Pcg32 random (42u, 54u);
+
+    for (const uint32_t expected : { 0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu })
+        EXPECT_EQ (random.next(), expected);
+}
+
+TEST (QuantiserTest, DitherIsTwoDrawsPerSampleFrameByFrame)
+{
+    // Written out step by step: for each frame, for each channel, the difference of the seed's next two
+    // 32-bit numbers as a fraction of a step, then rounding to the nearest step, clipped to the depth.
+    constexpr int numSamples = 300;
+    constexpr uint32_t seed = 5;
+    juce::AudioBuffer<float> block (2, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < 2; ++c)
+            block.setSample (c, i, (float) std::sin (0.01 * (i + 1) * (c + 2)) * (i < 200 ? 0.9f : 1.5f));
+
+    for (const int bits : { 16, 24 })
+    {
+        Quantiser quantiser (bits, seed, 2, numSamples);
+        const auto* const* samples = quantiser.quantise (block, numSamples);
+        Pcg32 random (seed);
+        const double steps = std::pow (2.0, bits - 1);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const double first = random.next() / 4294967296.0;
+                const double second = random.next() / 4294967296.0;
+                const double rounded = std::floor ((double) block.getSample (c, i) * steps + (first - second) + 0.5);
+                const double expected = std::min (steps - 1.0, std::max (-steps, rounded));
+                ASSERT_EQ (samples[c][i], (int) expected * (1 << (32 - bits))) << bits << " bits, frame " << i;
+            }
+        }
+    }
+}

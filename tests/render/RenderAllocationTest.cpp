@@ -65,7 +65,8 @@ class RenderAllocationTest : public ::testing::TestWithParam<int>
 
 TEST_P (RenderAllocationTest, RenderLoopMakesNoAllocationPerBlock)
 {
-    EXPECT_EQ (countAllocationsToRender (200, GetParam()), countAllocationsToRender (20, GetParam()));
+    // Both renders span several of the renderer's large reads and writes, of 256 blocks each.
+    EXPECT_EQ (countAllocationsToRender (2000, GetParam()), countAllocationsToRender (600, GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P (Depths, RenderAllocationTest, ::testing::Values (16, 24, 32));

@@ -80,18 +80,25 @@ TEST_F (RenderBatchTest, UnreadableInputStopsTheRunBeforeAnythingIsWritten)
 
 TEST_F (RenderBatchTest, FailureKeepsTheFilesFinishedBeforeItAndLeavesNoPartOfTheRest)
 {
-    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
-        writeSignal (name, 2);
+    // b's render is too long for the disk, which a's and c's are not: only b fails, while it is written.
+    juce::AudioBuffer<float> shortSignal (2, 1000);
+    shortSignal.clear();
+    writeAudio ("a.wav", shortSignal);
+    writeSignal ("b.wav", 2);
+    writeAudio ("c.wav", shortSignal);
 
-    // A folder in the way of b's output, with something in it so it cannot be replaced.
-    ASSERT_TRUE (folder().getChildFile ("b.wav").getChildFile ("keep").create().wasOk());
+    for (const auto* jobs : { "1", "3" })
+    {
+        const auto run =
+            renderWithFileSizeLimit (64 * 1024, { "-q", "-j", jobs, "a.wav", "b.wav", "c.wav", "-o", "rendered" });
 
-    const auto run = render ({ "-q", "a.wav", "b.wav", "c.wav", "-o", "rendered" });
-
-    EXPECT_EQ (run.exitCode, 1);
-    EXPECT_TRUE (run.output.contains (folder().getChildFile ("b.wav").getFullPathName())) << run.output;
-    EXPECT_EQ (listFiles (folder()), juce::StringArray ({ "a.wav", "b.wav/keep" }));
-    EXPECT_EQ (readAudio (folder().getChildFile ("a.wav")).getNumSamples(), numSamples);
+        EXPECT_EQ (run.exitCode, 1) << jobs;
+        EXPECT_TRUE (run.output.contains ("cannot write " + folder().getChildFile ("b.wav").getFullPathName()))
+            << run.output;
+        EXPECT_EQ (listFiles (folder()), juce::StringArray ({ "a.wav" })) << jobs;
+        EXPECT_EQ (readAudio (folder().getChildFile ("a.wav")).getNumSamples(), 1000) << jobs;
+        folder().getChildFile ("a.wav").deleteFile();
+    }
 }
 
 struct BatchUsageCase

@@ -1,6 +1,10 @@
 #include "RenderFixture.h"
 
+#include "FrameworkComplaints.h"
+
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void RenderFixture::SetUp()
 {
@@ -29,6 +33,21 @@ RenderFixture::Run RenderFixture::renderWithFileSizeLimit (juce::int64 bytes, co
     return run (commandLine);
 }
 
+RenderFixture::Run RenderFixture::renderAsAnotherUser (const juce::StringArray& arguments) const
+{
+    EXPECT_EQ (chmod (directory.getFullPathName().toRawUTF8(), 0777), 0);
+
+    juce::StringArray commandLine;
+
+    // Root may write any file: the renderer then runs as nobody instead.
+    if (geteuid() == 0)
+        commandLine.addArray ({ "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--" });
+
+    commandLine.add (VACILLO_RENDER_EXECUTABLE);
+    commandLine.addArray (arguments);
+    return run (commandLine);
+}
+
 RenderFixture::Run RenderFixture::run (const juce::StringArray& commandLine) const
 {
     // The child inherits the working directory, so relative names land in the scratch directory.
@@ -48,6 +67,7 @@ RenderFixture::Run RenderFixture::run (const juce::StringArray& commandLine) con
     }
 
     previous.setAsCurrentWorkingDirectory();
+    expectNoFrameworkComplaints (run.output, commandLine.joinIntoString (" "));
     return run;
 }
 

@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+namespace juce
+{
+/** Lists of files as the test's messages show them. */
+inline void PrintTo (const StringArray& strings, std::ostream* stream)
+{
+    *stream << "{ " << strings.joinIntoString (", ") << " }";
+}
+} // namespace juce
+
 /** A scratch directory for one test, with helpers to make input files, run the built vacillo-render and
     read back what it wrote. */
 class RenderFixture : public ::testing::Test
@@ -29,6 +38,10 @@ protected:
     /** The same, with no file of the process allowed to grow beyond `bytes`: writes past it fail as on a
         full disk. */
     Run renderWithFileSizeLimit (juce::int64 bytes, const juce::StringArray& arguments) const;
+
+    /** The same as a user who owns none of the files and is in none of their groups ("nobody"), so that
+        permissions apply also where the tests run as root. The scratch directory is opened to everyone. */
+    Run renderAsAnotherUser (const juce::StringArray& arguments) const;
 
     /** A short file of tones, different in each channel, in the format its extension names. */
     juce::File writeSignal (const juce::String& name, int numChannels) const;

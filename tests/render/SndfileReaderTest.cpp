@@ -15,7 +15,7 @@ struct SourceCase
     bool vorbis = false;
 };
 
-#if VACILLO_SYSTEM_VORBIS
+#if VACILLO_SYSTEM_CODECS
 constexpr float vorbisTolerance = 0.0f;
 #else
 // The framework decodes with its own copy of libvorbis, built with other settings: the same decoder, but

@@ -43,7 +43,7 @@ std::vector<char*> pointersTo (std::vector<std::string>& strings)
 } // namespace
 
 ChildProcess::ChildProcess (const std::vector<std::string>& command, const Environment& extraVariables,
-                            const std::string& logFile, int stopSignalToUse)
+                            const std::string& logFile, int stopSignalToUse, const std::string& workingDirectory)
     : stopSignal (stopSignalToUse)
 {
     // Everything the child needs is built before the fork: the test process has other threads
@@ -69,6 +69,9 @@ ChildProcess::ChildProcess (const std::vector<std::string>& command, const Envir
             dup2 (log, STDERR_FILENO);
         }
 
+        if (! workingDirectory.empty() && chdir (workingDirectory.c_str()) != 0)
+            _exit (127);
+
         execvpe (argumentPointers[0], argumentPointers.data(), environmentPointers.data());
         _exit (127);
     }
@@ -81,11 +84,35 @@ bool ChildProcess::isRunning()
     if (pid <= 0)
         return false;
 
-    if (waitpid (pid, nullptr, WNOHANG) == 0)
+    int status = 0;
+
+    if (waitpid (pid, &status, WNOHANG) == 0)
         return true;
 
-    pid = -1;
+    reap (status);
     return false;
+}
+
+void ChildProcess::reap (int status)
+{
+    pid = -1;
+
+    if (WIFEXITED (status))
+        exitStatus = WEXITSTATUS (status);
+    else if (WIFSIGNALED (status))
+        exitStatus = 128 + WTERMSIG (status);
+}
+
+bool ChildProcess::sendSignal (int signal) { return pid > 0 && kill (pid, signal) == 0; }
+
+std::optional<int> ChildProcess::waitForExit (std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+    while (isRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+    return isRunning() ? std::nullopt : exitStatus;
 }
 
 void ChildProcess::stop()
@@ -100,8 +127,9 @@ void ChildProcess::stop()
 
     if (pid > 0)
     {
+        int status = 0;
         kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
-        pid = -1;
+        waitpid (pid, &status, 0);
+        reap (status);
     }
 }

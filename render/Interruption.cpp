@@ -1,0 +1,49 @@
+#include "Interruption.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace
+{
+constexpr int signalsCaught[] = { SIGINT, SIGTERM, SIGHUP };
+
+std::atomic<int> caughtSignal { 0 };
+static_assert (std::atomic<int>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
+
+void noteSignal (int signal)
+{
+    int none = 0;
+    caughtSignal.compare_exchange_strong (none, signal);
+}
+} // namespace
+
+void Interruption::install()
+{
+    struct sigaction action = {};
+    action.sa_handler = noteSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset (&action.sa_mask);
+
+    for (const auto signal : signalsCaught)
+        sigaddset (&action.sa_mask, signal);
+
+    for (const auto signal : signalsCaught)
+        sigaction (signal, &action, nullptr);
+}
+
+int Interruption::getSignal() noexcept { return caughtSignal.load(); }
+
+const char* Interruption::getSignalName (int signal) noexcept
+{
+    switch (signal)
+    {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
