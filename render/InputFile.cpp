@@ -8,8 +8,10 @@
 
 namespace
 {
-// Large reads: a few hundred system calls for a long file instead of one per block.
-constexpr size_t bufferSize = 256 * 1024;
+// Large reads where the file is read in order: a few hundred system calls for a long file instead of one per
+// block. A read elsewhere (a decoder seeking, a walk over chunks) starts small again.
+constexpr size_t largestRead = 256 * 1024;
+constexpr size_t smallestRead = 16 * 1024;
 
 juce::String describeErrno (int error) { return std::strerror (error); }
 
@@ -57,7 +59,7 @@ juce::Result InputFile::open (const juce::File& file)
 
     regularFile = S_ISREG (info.st_mode);
     stamp = { info.st_dev, info.st_ino, regularFile ? (juce::int64) info.st_size : -1, getModifiedNanoseconds (info) };
-    buffer.resize (bufferSize);
+    buffer.resize (largestRead);
     return juce::Result::ok();
 }
 
@@ -106,10 +108,13 @@ bool InputFile::fillBuffer()
     if (regularFile ? position >= stamp.size : (reachedEnd || position != bufferStart + (juce::int64) bufferFilled))
         return false;
 
+    const bool continues = position == bufferStart + (juce::int64) bufferFilled;
+    readSize = continues ? juce::jlimit (smallestRead, largestRead, 2 * readSize) : smallestRead;
+
     for (;;)
     {
-        const auto got = regularFile ? ::pread (descriptor, buffer.data(), buffer.size(), (off_t) position)
-                                     : ::read (descriptor, buffer.data(), buffer.size());
+        const auto got = regularFile ? ::pread (descriptor, buffer.data(), readSize, (off_t) position)
+                                     : ::read (descriptor, buffer.data(), readSize);
 
         if (got < 0 && errno == EINTR)
             continue;

@@ -53,6 +53,7 @@ private:
     std::vector<char> buffer;
     juce::int64 bufferStart = 0; // the file's position of the buffer's first byte
     size_t bufferFilled = 0;
+    size_t readSize = 0; // of the next read: larger while the file is read in order
     bool reachedEnd = false;
     juce::String readFailure;
 

@@ -24,25 +24,38 @@ const int* const* Quantiser::quantise (const juce::AudioBuffer<float>& block, in
     const auto numChannels = (int) channels.size() - 1;
     jassert (block.getNumChannels() == numChannels && numSamples <= (int) storage.size() / juce::jmax (1, numChannels));
 
-    const auto* const* input = block.getArrayOfReadPointers();
-
-    for (int i = 0; i < numSamples; ++i)
-        for (int c = 0; c < numChannels; ++c)
-            channels[(size_t) c][i] = quantiseSample (input[c][i]);
+    if (dither)
+        quantiseAll<true> (block.getArrayOfReadPointers(), numChannels, numSamples);
+    else
+        quantiseAll<false> (block.getArrayOfReadPointers(), numChannels, numSamples);
 
     return channels.data();
 }
 
-int Quantiser::quantiseSample (float sample) noexcept
+template <bool withDither>
+void Quantiser::quantiseAll (const float* const* input, int numChannels, int numSamples) noexcept
 {
     // Drawn for every sample, NaN or not, so that one bad sample does not shift the dither of the rest.
-    const double noise = dither ? nextDither() : 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < numChannels; ++c)
+            channels[(size_t) c][i] = quantiseSample (input[c][i], withDither ? nextDither() : 0.0);
+}
 
+int Quantiser::quantiseSample (float sample, double noise) const noexcept
+{
     if (std::isnan (sample))
         return 0;
 
-    const double steps = std::floor ((double) sample * stepsPerUnit + noise + 0.5);
-    return (int) juce::jlimit (-stepsPerUnit, stepsPerUnit - 1.0, steps) * stepSize;
+    // The nearest step, clipped to the depth. The level is limited to a step beyond either end first, which
+    // clips the same, so that it converts to an integer; the conversion truncates, and the floor follows.
+    const double level =
+        juce::jlimit (-stepsPerUnit - 1.0, stepsPerUnit + 1.0, (double) sample * stepsPerUnit + noise + 0.5);
+    auto steps = (int) level;
+
+    if ((double) steps > level)
+        --steps;
+
+    return juce::jlimit ((int) -stepsPerUnit, (int) stepsPerUnit - 1, steps) * stepSize;
 }
 
 double Quantiser::nextDither() noexcept

@@ -27,7 +27,8 @@ public:
     const int* const* quantise (const juce::AudioBuffer<float>& block, int numSamples) noexcept;
 
 private:
-    int quantiseSample (float sample) noexcept;
+    template <bool withDither> void quantiseAll (const float* const* input, int numChannels, int numSamples) noexcept;
+    int quantiseSample (float sample, double noise) const noexcept;
     double nextDither() noexcept;
 
     const double stepsPerUnit; // half the number of steps of the depth

@@ -2,8 +2,10 @@
 
 namespace
 {
-// The input is read and the output written this many samples at a time, or the next whole number of blocks.
-constexpr int samplesPerChunk = 65536;
+// The input is read and the output written this many samples at a time, or the next whole number of blocks:
+// few enough calls that they cost nothing beside the processing, and buffers that stay in the cache. The
+// files buffer far more than this on their own way to and from the system.
+constexpr int samplesPerChunk = 8192;
 } // namespace
 
 Renderer::Renderer (VacilloAudioProcessor& processorToRun, int samplesPerBlock)

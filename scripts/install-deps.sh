@@ -25,9 +25,10 @@ if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev)
 fi
 
-# scripts/measure-batch.sh makes its inputs with sox and times the renders with hyperfine.
+# scripts/measure-batch.sh and scripts/measure-render.sh make their inputs with sox and time the renders with
+# hyperfine and GNU time.
 if [ "${1:-}" = "--measure" ]; then
-    packages+=(hyperfine bc)
+    packages+=(hyperfine bc time python3)
 fi
 
 missing=()
