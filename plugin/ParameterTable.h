@@ -15,7 +15,9 @@ struct FloatParameterInfo
     float minimum, maximum, interval;
     float centre; // the value at the middle of the control's travel
     float defaultValue;
-    int decimals; // in the editor, while the value is below 10
+    int decimals;           // in the editor, while the value is below 10
+    float scale;            // what the plain value is multiplied by before smoothing: 0.01 for percentages
+    float smoothingSeconds; // the time constant of its smoother
 };
 
 /** The effect's parameters, in the hosts' order: pitch, then dynamics (the editor's "Amplitude"). */
@@ -31,15 +33,21 @@ enum Index : size_t
     dynamicsStereo,
 };
 
+/** The scale of the four percentages, and the smoothers' time constants in seconds: pitch amount glides
+    slowly, as its changes bend the pitch. */
+inline constexpr float percent = 0.01f;
+inline constexpr float fastSmoothing = 0.0025f;
+inline constexpr float slowSmoothing = 0.025f;
+
 // clang-format off
 inline constexpr std::array<FloatParameterInfo, 6> floats { {
-    // id                name               option                value      title     unit  min    max     step    centre default decimals
-    { "pitch speed",     "Pitch speed",     "--pitch-speed",     "HZ",      "Speed",  "Hz", 0.1f,  20.0f,  0.001f, 2.0f,  2.0f,  2 },
-    { "pitch amount",    "Pitch amount",    "--pitch-amount",    "PERCENT", "Amount", "%",  0.0f,  100.0f, 0.01f,  20.0f, 20.0f, 0 },
-    { "pitch stereo",    "Pitch stereo",    "--pitch-stereo",    "PERCENT", "Stereo", "%",  0.0f,  100.0f, 0.01f,  50.0f, 50.0f, 0 },
-    { "dynamics speed",  "Dynamics speed",  "--dynamics-speed",  "HZ",      "Speed",  "Hz", 0.1f,  20.0f,  0.001f, 2.0f,  2.0f,  2 },
-    { "dynamics amount", "Dynamics amount", "--dynamics-amount", "PERCENT", "Amount", "%",  0.0f,  100.0f, 0.01f,  40.0f, 40.0f, 0 },
-    { "dynamics stereo", "Dynamics stereo", "--dynamics-stereo", "PERCENT", "Stereo", "%",  0.0f,  100.0f, 0.01f,  50.0f, 50.0f, 0 },
+    // id                name               option                value      title     unit  min    max     step    centre default decimals scale    smoothing
+    { "pitch speed",     "Pitch speed",     "--pitch-speed",     "HZ",      "Speed",  "Hz", 0.1f,  20.0f,  0.001f, 2.0f,  2.0f,  2,       1.0f,    fastSmoothing },
+    { "pitch amount",    "Pitch amount",    "--pitch-amount",    "PERCENT", "Amount", "%",  0.0f,  100.0f, 0.01f,  20.0f, 20.0f, 0,       percent, slowSmoothing },
+    { "pitch stereo",    "Pitch stereo",    "--pitch-stereo",    "PERCENT", "Stereo", "%",  0.0f,  100.0f, 0.01f,  50.0f, 50.0f, 0,       percent, fastSmoothing },
+    { "dynamics speed",  "Dynamics speed",  "--dynamics-speed",  "HZ",      "Speed",  "Hz", 0.1f,  20.0f,  0.001f, 2.0f,  2.0f,  2,       1.0f,    fastSmoothing },
+    { "dynamics amount", "Dynamics amount", "--dynamics-amount", "PERCENT", "Amount", "%",  0.0f,  100.0f, 0.01f,  40.0f, 40.0f, 0,       percent, fastSmoothing },
+    { "dynamics stereo", "Dynamics stereo", "--dynamics-stereo", "PERCENT", "Stereo", "%",  0.0f,  100.0f, 0.01f,  50.0f, 50.0f, 0,       percent, fastSmoothing },
 } };
 // clang-format on
 

@@ -14,10 +14,6 @@ constexpr int parameterVersion = 6;
 constexpr double maximumDelaySeconds = 0.02;
 constexpr double lineMarginSamples = 2.0;
 
-constexpr float fastSmoothingSeconds = 0.0025f;
-constexpr float slowSmoothingSeconds = 0.025f;
-constexpr float percent = 0.01f;
-
 std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const FloatParameterInfo& info)
 {
     juce::NormalisableRange<float> range (info.minimum, info.maximum, info.interval);
@@ -69,38 +65,29 @@ forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, flo
     return { gain, delay, newer, older, newerSteps };
 }
 
-/** getNext of each modulator, in this order, with their independent steps side by side. The leaders
-    come first, so a leader starts its movements (drawing for itself and its follower) before its
-    follower advances, and pitch draws before dynamics. The follower at i + 2 is the leader's at i.
-    A follower that keeps its leader's time takes its leader's phase; any other follower whose phase
-    has its leader's bits takes its sine. */
-template <size_t count>
-forcedinline std::array<float, count> nextFactors (const std::array<RandomModulator*, count>& modulators,
-                                                   const std::array<bool, 2>& keepsLeadersTime)
+/** What the smoothers' inputs are multiplied by: the table's scale of each parameter. */
+Controls makeControlScales()
 {
-    std::array<float, count> phases, sines, factors;
-    for (size_t i = 0; i < count; ++i)
-        phases[i] = i >= 2 && keepsLeadersTime[i - 2] ? modulators[i]->followLeader (phases[i - 2])
-                                                      : modulators[i]->nextPhase();
-    for (size_t i = 0; i < count; ++i)
-        sines[i] = i >= 2 && haveSameBits (phases[i], phases[i - 2]) ? sines[i - 2] : std::sin (phases[i]);
-    for (size_t i = 0; i < count; ++i)
-        factors[i] = modulators[i]->factorAt (sines[i]);
+    Controls scales;
 
-    return factors;
+    for (size_t k = 0; k < ParameterTable::floats.size(); ++k)
+        scales.set (k, ParameterTable::floats[k].scale);
+
+    return scales;
 }
+
+const Controls controlScales = makeControlScales();
 
 /** The smoothers' inputs for the stored values just loaded: plain values, the percentages scaled to 0-1. */
 [[gnu::noinline]] Controls inputsFor (const std::array<ParameterReader*, ParameterTable::floats.size()>& readers,
                                       const std::array<float, ParameterTable::floats.size()>& loaded)
 {
-    constexpr ControlLanes scale { 1.0f, percent, percent, 0.0f };
     Controls plain;
 
     for (size_t k = 0; k < readers.size(); ++k)
         plain.set (k, readers[k]->plainValueOf (loaded[k]));
 
-    return plain * Controls { scale, scale };
+    return plain * controlScales;
 }
 } // namespace
 
@@ -121,7 +108,7 @@ VacilloAudioProcessor::VacilloAudioProcessor()
     pitchModulatorLeft.follower = &pitchModulatorRight;
     pitchModulatorRight.leader = &pitchModulatorLeft;
 
-    for (auto* modulator : modulators())
+    for (auto* modulator : modulatorsInCallOrder())
         modulator->random = &randomGenerator;
 
     recordSnappedDefaults();
@@ -174,23 +161,21 @@ void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
 
     const float rate = (float) sampleRate;
 
-    for (auto* modulator : modulators())
+    for (auto* modulator : modulatorsInCallOrder())
         modulator->sampleRate = rate;
 
     const int length = (int) (maximumDelaySeconds * sampleRate + lineMarginSamples);
     delayLeft.setLength (length);
     delayRight.setLength (length);
 
-    const float fast = ParameterSmoother::coefficientFor (fastSmoothingSeconds, rate);
-    pitchSpeedSmoother.coefficient = fast;
-    pitchAmountSmoother.coefficient = ParameterSmoother::coefficientFor (slowSmoothingSeconds, rate);
-    pitchStereoSmoother.coefficient = fast;
-    dynamicsSpeedSmoother.coefficient = fast;
-    dynamicsAmountSmoother.coefficient = fast;
-    dynamicsStereoSmoother.coefficient = fast;
+    const auto parameterSmoothers = smoothers();
 
-    for (auto* smoother : smoothers())
-        smoother->isFirstSample = true;
+    for (size_t k = 0; k < parameterSmoothers.size(); ++k)
+    {
+        parameterSmoothers[k]->coefficient =
+            ParameterSmoother::coefficientFor (ParameterTable::floats[k].smoothingSeconds, rate);
+        parameterSmoothers[k]->isFirstSample = true;
+    }
 }
 
 void VacilloAudioProcessor::releaseResources() {}
@@ -299,10 +284,11 @@ void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int
         values[i] = next;
     }
 
+    // Every stretch has a sample, which took each armed smoother's input as it was.
     for (size_t k = 0; k < parameterSmoothers.size(); ++k)
     {
         parameterSmoothers[k]->lastOutput = output.get (k);
-        parameterSmoothers[k]->isFirstSample = parameterSmoothers[k]->isFirstSample && count == 0;
+        parameterSmoothers[k]->isFirstSample = false;
     }
 
     controlsSettled = isSettled;
@@ -325,6 +311,26 @@ void VacilloAudioProcessor::setModulatorControls (const Controls& values)
     dynamicsModulatorRight.amount = dynamics[1];
 }
 
+template <int numPaths>
+forcedinline std::array<VacilloAudioProcessor::PathFactors, numPaths> VacilloAudioProcessor::nextFactors()
+{
+    // The leaders go first, pitch before dynamics: a leader whose movement is complete draws its next target
+    // and its follower's before anything else of the sample. A follower shares its leader's time (the same
+    // rate, the same speed on every sample, restarted together), so it takes its leader's clock, phase and
+    // sine, and only its own targets make its factor.
+    const float pitchSine = std::sin (pitchModulatorLeft.nextPhase());
+    const float dynamicsSine = std::sin (dynamicsModulatorLeft.nextPhase());
+    pitchModulatorRight.followLeader();
+    dynamicsModulatorRight.followLeader();
+
+    const PathFactors left { pitchModulatorLeft.factorAt (pitchSine), dynamicsModulatorLeft.factorAt (dynamicsSine) };
+
+    if constexpr (numPaths == 1)
+        return { left };
+    else
+        return { left, { pitchModulatorRight.factorAt (pitchSine), dynamicsModulatorRight.factorAt (dynamicsSine) } };
+}
+
 template <int numPaths, bool recordsTrace>
 void VacilloAudioProcessor::processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs)
 {
@@ -332,80 +338,58 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
 
     // The rate prepareToPlay accepted, which a host that never set the rate details would not report.
     const double maximumDelaySamples = maximumDelaySeconds * preparedRate;
-    // With one path only the leaders run; they still draw their followers' targets, so the random
-    // sequence stays the same.
-    constexpr auto numModulators = (size_t) (2 * numPaths);
-    const std::array<RandomModulator*, 4> allInCallOrder { &pitchModulatorLeft, &dynamicsModulatorLeft,
-                                                           &pitchModulatorRight, &dynamicsModulatorRight };
-    std::array<RandomModulator*, numModulators> inCallOrder;
-    std::copy_n (allInCallOrder.begin(), numModulators, inCallOrder.begin());
 
     // Nothing of the delay lines feeds back into the modulators, so the modulators run a stretch of
     // samples ahead and the lines follow: two short loops keep more work in flight than one long one.
     constexpr int stretch = 64;
     std::array<Controls, stretch> controls;
     std::array<bool, stretch> controlsChanged;
-    std::array<std::array<float, numModulators>, stretch> factors;
+    std::array<std::array<PathFactors, numPaths>, stretch> factors;
 
     for (int start = 0; start < numSamples; start += stretch)
     {
         const int count = juce::jmin (stretch, numSamples - start);
         smoothControls (controls.data(), controlsChanged.data(), count);
 
-        // Both get the same speed on every sample of the stretch, so a follower that keeps its leader's
-        // time now keeps it to the end.
-        const std::array<bool, 2> keepLeadersTime { pitchModulatorRight.keepsLeadersTime(),
-                                                    dynamicsModulatorRight.keepsLeadersTime() };
-
         for (int i = 0; i < count; ++i)
         {
             if (controlsChanged[(size_t) i])
                 setModulatorControls (controls[(size_t) i]);
 
-            factors[(size_t) i] = nextFactors (inCallOrder, keepLeadersTime);
-
-            // The followers' factors feed nothing, but their clocks go on, ready for a stereo block.
-            if constexpr (numPaths == 1)
-                for (size_t k = 0; k < keepLeadersTime.size(); ++k)
-                    if (! keepLeadersTime[k])
-                        allInCallOrder[k + 2]->advanceClock();
+            factors[(size_t) i] = nextFactors<numPaths>();
         }
-
-        // A follower that keeps its leader's time has, at the end of the stretch, its leader's clock.
-        if constexpr (numPaths == 1)
-            for (size_t k = 0; k < keepLeadersTime.size(); ++k)
-                if (keepLeadersTime[k])
-                    allInCallOrder[k + 2]->takeLeadersClock();
 
         for (int i = 0; i < count; ++i)
         {
             const int j = start + i;
-            const auto& f = factors[(size_t) i];
-            const auto left = readPath (delayLeft, channels[0][j], f[0], f[1], maximumDelaySamples);
+            const auto& left = factors[(size_t) i][0];
+            const auto leftRead = readPath (delayLeft, channels[0][j], left.pitch, left.gain, maximumDelaySamples);
 
             if constexpr (numPaths == 1)
             {
                 if (numOutputs > 0)
-                    channels[0][j] = left.output();
+                    channels[0][j] = leftRead.output();
             }
             else
             {
-                const auto right = readPath (delayRight, channels[1 % numInputs][j], f[2], f[3], maximumDelaySamples);
+                const auto& right = factors[(size_t) i][1];
+                const auto rightRead =
+                    readPath (delayRight, channels[1 % numInputs][j], right.pitch, right.gain, maximumDelaySamples);
 
                 if constexpr (recordsTrace)
                 {
                     if (j < modulationTrace->capacity)
                     {
-                        modulationTrace->delay[0][j] = left.delay;
-                        modulationTrace->delay[1][j] = right.delay;
-                        modulationTrace->gain[0][j] = left.gain;
-                        modulationTrace->gain[1][j] = right.gain;
+                        modulationTrace->delay[0][j] = leftRead.delay;
+                        modulationTrace->delay[1][j] = rightRead.delay;
+                        modulationTrace->gain[0][j] = leftRead.gain;
+                        modulationTrace->gain[1][j] = rightRead.gain;
                     }
                 }
 
                 if (numOutputs > 0)
                 {
-                    const float outputs[2] = { left.output(), right.output() };
+                    const float outputs[2] = { leftRead.output(), rightRead.output() };
 
                     for (int c = 0; c < numOutputs; ++c)
                         channels[c][j] = outputs[c % 2];
@@ -467,9 +451,9 @@ bool VacilloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return layouts.getMainInputChannelSet() == output;
 }
 
-std::array<RandomModulator*, 4> VacilloAudioProcessor::modulators()
+std::array<RandomModulator*, 4> VacilloAudioProcessor::modulatorsInCallOrder()
 {
-    return { &dynamicsModulatorLeft, &dynamicsModulatorRight, &pitchModulatorLeft, &pitchModulatorRight };
+    return { &pitchModulatorLeft, &dynamicsModulatorLeft, &pitchModulatorRight, &dynamicsModulatorRight };
 }
 
 void VacilloAudioProcessor::setRandomSeed (uint32_t seed) { randomGenerator.seed (seed); }

@@ -75,7 +75,9 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void recordSnappedDefaults();
     void tellLv2HostEveryValue();
-    std::array<RandomModulator*, 4> modulators();
+    /** The four modulators in the order a sample calls them: each path's pitch, then its dynamics, the left
+        path's leaders before the right path's followers. */
+    std::array<RandomModulator*, 4> modulatorsInCallOrder();
 
     std::array<ParameterReader*, ParameterTable::floats.size()> readers();
     std::array<ParameterSmoother*, ParameterTable::floats.size()> smoothers();
@@ -84,6 +86,15 @@ private:
         the sample before is marked unchanged, and its values are left as they were. */
     void smoothControls (Controls* values, bool* changed, int count);
     void setModulatorControls (const Controls& values);
+    /** The pitch and the gain factor of one channel's path. */
+    struct PathFactors
+    {
+        float pitch, gain;
+    };
+
+    /** Advances the modulators by a sample: the pitch and gain factors of the left path and, with two, the
+        right one's. */
+    template <int numPaths> std::array<PathFactors, numPaths> nextFactors();
     template <int numPaths, bool recordsTrace>
     void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
 

@@ -11,7 +11,8 @@ class RandomGenerator;
     follower's; a follower only follows.
 
     getNext is the whole step. Its parts are public too, so that an owner can advance several
-    modulators side by side: nextPhase, then the single-precision sine of that phase, then factorAt. */
+    modulators side by side: nextPhase, then the single-precision sine of that phase, then factorAt; and a
+    follower whose clock runs with its leader's, followLeader and its leader's sine. */
 class RandomModulator
 {
 public:
@@ -28,32 +29,14 @@ public:
         if (leader == nullptr && elapsed >= movementSeconds)
             startMovement();
 
-        advanceClock();
+        elapsed = (float) ((double) elapsed + secondsPerSample());
         return (float) ((double) (elapsed / movementSeconds) * 1.5707963267948966);
     }
 
-    /** Advances the clock by one sample, for a modulator whose factor is not needed. */
-    void advanceClock() { elapsed = (float) ((double) elapsed + secondsPerSample()); }
-
-    /** Whether this follower's clock runs with its leader's: the same elapsed time, speed and rate, bit
-        for bit. The two restart together and advance by the same step, so it stays so for as long as
-        their owner gives both the same speed. */
-    bool keepsLeadersTime() const
-    {
-        return leader != nullptr && haveSameBits (elapsed, leader->elapsed) && haveSameBits (speed, leader->speed) &&
-               haveSameBits (sampleRate, leader->sampleRate);
-    }
-
-    /** Advances a follower that keeps its leader's time, after the leader: the leader's clock is its
-        clock, and the leader's phase its phase. */
-    float followLeader (float leadersPhase)
-    {
-        takeLeadersClock();
-        return leadersPhase;
-    }
-
-    /** Catches a follower that keeps its leader's time up with its leader, whose clock has run on. */
-    void takeLeadersClock() { elapsed = leader->elapsed; }
+    /** Advances a follower whose owner gives it its leader's rate and, on every sample, its leader's speed:
+        restarted together and advanced by the same step, its clock is its leader's, and so its phase. Called
+        after the leader has advanced. */
+    void followLeader() { elapsed = leader->elapsed; }
 
     /** The factor for the sine of the phase. */
     float factorAt (float s) const

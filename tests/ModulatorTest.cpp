@@ -104,10 +104,10 @@ TEST (RandomModulator, FollowerMatchesLeaderAtStereoZero)
     }
 }
 
-TEST (RandomModulator, FollowerThatKeepsItsLeadersTimeRunsAsItsOwnClockWould)
+TEST (RandomModulator, FollowerGivenItsLeadersSpeedRunsOnItsLeadersClock)
 {
-    // One pair advances every clock itself; the other lets the follower take its leader's time. Both
-    // get a speed that changes on every sample and restart many times.
+    // One pair advances every clock itself; the other lets the follower take its leader's clock and phase, as
+    // the processor does. Both get a speed that changes on every sample and restart many times.
     LinkedPair own (21), taken (21);
     own.leader.stereo = taken.leader.stereo = 0.7f;
 
@@ -117,40 +117,13 @@ TEST (RandomModulator, FollowerThatKeepsItsLeadersTimeRunsAsItsOwnClockWould)
         for (auto* m : { &own.leader, &own.follower, &taken.leader, &taken.follower })
             m->speed = speed;
 
-        ASSERT_TRUE (taken.follower.keepsLeadersTime()) << i;
-
         const float leadersPhase = own.leader.nextPhase();
         ASSERT_EQ (taken.leader.nextPhase(), leadersPhase);
 
-        const float followersPhase = own.follower.nextPhase();
-        ASSERT_EQ (taken.follower.followLeader (leadersPhase), followersPhase) << i;
+        ASSERT_EQ (own.follower.nextPhase(), leadersPhase) << i;
+        taken.follower.followLeader();
         ASSERT_EQ (taken.follower.elapsed, own.follower.elapsed) << i;
-    }
-}
-
-TEST (RandomModulator, FollowerKeepsItsLeadersTimeOnlyWithTheSameClockSpeedAndRate)
-{
-    struct Case
-    {
-        const char* name;
-        void (*change) (RandomModulator& follower);
-        bool keeps;
-    };
-
-    const Case cases[] = {
-        { "unchanged", [] (RandomModulator&) {}, true },
-        { "elapsed", [] (RandomModulator& f) { f.elapsed = std::nextafter (f.elapsed, 1.0f); }, false },
-        { "speed", [] (RandomModulator& f) { f.speed = 3.0f; }, false },
-        { "rate", [] (RandomModulator& f) { f.sampleRate = 44100.0f; }, false },
-        { "negative zero", [] (RandomModulator& f) { f.elapsed = -0.0f; }, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        LinkedPair pair (1);
-        c.change (pair.follower);
-        EXPECT_EQ (pair.follower.keepsLeadersTime(), c.keeps) << c.name;
-        EXPECT_FALSE (pair.leader.keepsLeadersTime()) << c.name;
+        ASSERT_EQ (taken.follower.factorAt (std::sin (leadersPhase)), own.follower.factorAt (std::sin (leadersPhase)));
     }
 }
 
