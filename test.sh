@@ -22,9 +22,9 @@ fi
 scripts/install-deps.sh
 
 # GUI and host tests get a virtual display of their own, even where there is a real one: they move the
-# mouse pointer and read the screen.
+# mouse pointer and read the screen (and take turns on it). The other tests run side by side, one per core.
 run_ctest() {
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" --output-on-failure "${@:2}"
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$1" --output-on-failure -j "$(nproc)" "${@:2}"
 }
 
 run_checked_ctest() {
@@ -36,6 +36,9 @@ run_checked_ctest() {
 
 scripts/build.sh
 run_ctest build "$@"
+
+# The other trees test their bundles with the host built here rather than build a framework for it again.
+export VACILLO_HOST_TESTS_FROM="$PWD/build/tests/host/VacilloHostTests"
 
 scripts/build.sh --sanitize
 run_checked_ctest build-sanitize "$@"

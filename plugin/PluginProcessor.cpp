@@ -311,7 +311,7 @@ void VacilloAudioProcessor::setModulatorControls (const Controls& values)
     dynamicsModulatorRight.amount = dynamics[1];
 }
 
-template <int numPaths>
+template <size_t numPaths>
 forcedinline std::array<VacilloAudioProcessor::PathFactors, numPaths> VacilloAudioProcessor::nextFactors()
 {
     // The leaders go first, pitch before dynamics: a leader whose movement is complete draws its next target
@@ -344,7 +344,8 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
     constexpr int stretch = 64;
     std::array<Controls, stretch> controls;
     std::array<bool, stretch> controlsChanged;
-    std::array<std::array<PathFactors, numPaths>, stretch> factors;
+    constexpr auto paths = (size_t) numPaths;
+    std::array<std::array<PathFactors, paths>, stretch> factors;
 
     for (int start = 0; start < numSamples; start += stretch)
     {
@@ -356,7 +357,7 @@ void VacilloAudioProcessor::processSamples (float* const* channels, int numSampl
             if (controlsChanged[(size_t) i])
                 setModulatorControls (controls[(size_t) i]);
 
-            factors[(size_t) i] = nextFactors<numPaths>();
+            factors[(size_t) i] = nextFactors<paths>();
         }
 
         for (int i = 0; i < count; ++i)

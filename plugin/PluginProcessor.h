@@ -94,7 +94,7 @@ private:
 
     /** Advances the modulators by a sample: the pitch and gain factors of the left path and, with two, the
         right one's. */
-    template <int numPaths> std::array<PathFactors, numPaths> nextFactors();
+    template <size_t numPaths> std::array<PathFactors, numPaths> nextFactors();
     template <int numPaths, bool recordsTrace>
     void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
 

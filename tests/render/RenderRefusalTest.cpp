@@ -24,7 +24,9 @@ void makeFolder (const juce::File& directory, const char* name, bool withAFileIn
     ASSERT_TRUE (directory.getChildFile (name).createDirectory().wasOk());
 
     if (withAFileInIt)
+    {
         ASSERT_TRUE (directory.getChildFile (name).getChildFile ("keep").replaceWithText ("the user's"));
+    }
 }
 
 void setMode (const juce::File& directory, const char* name, mode_t mode)
@@ -216,13 +218,15 @@ TEST_F (RenderReplaceTest, ReplacedFileKeepsItsPermissionsAndGroup)
     const auto* audioGroup = getgrnam ("audio");
     const bool mayChangeGroup = geteuid() == 0 && audioGroup != nullptr;
 
-    for (const mode_t mode : { 0600, 0640, 0664 })
+    for (const mode_t mode : std::initializer_list<mode_t> { 0600, 0640, 0664 })
     {
         ASSERT_TRUE (output.replaceWithText ("an earlier render"));
         ASSERT_EQ (chmod (path, mode), 0);
 
         if (mayChangeGroup)
+        {
             ASSERT_EQ (chown (path, (uid_t) -1, audioGroup->gr_gid), 0);
+        }
 
         const auto run = render ({ "-q", "in.wav", "out.wav" });
         ASSERT_EQ (run.exitCode, 0) << run.output;
@@ -232,7 +236,9 @@ TEST_F (RenderReplaceTest, ReplacedFileKeepsItsPermissionsAndGroup)
         EXPECT_EQ (info.st_mode & 07777, mode);
 
         if (mayChangeGroup)
+        {
             EXPECT_EQ (info.st_gid, audioGroup->gr_gid);
+        }
 
         EXPECT_EQ (readAudio (output).getNumSamples(), numSamples);
     }
