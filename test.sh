@@ -37,14 +37,12 @@ run_checked_ctest() {
 scripts/build.sh
 run_ctest build "$@"
 
-# The other trees test their bundles with the host built here rather than build a framework for it again.
-export VACILLO_HOST_TESTS_FROM="$PWD/build/tests/host/VacilloHostTests"
-
 scripts/build.sh --sanitize
 run_checked_ctest build-sanitize "$@"
 
 if [ -n "$juce_dir" ]; then
-    scripts/build.sh --juce "$juce_dir"
+    # The host built in build/ tests these bundles too, rather than a second copy of the framework for it.
+    VACILLO_HOST_TESTS_FROM="$PWD/build/tests/host/VacilloHostTests" scripts/build.sh --juce "$juce_dir"
     run_ctest build-juce "$@"
 
     scripts/build.sh --sanitize --juce "$juce_dir" VacilloTests VacilloStateCorpusTests VacilloProcessCorpusTests \

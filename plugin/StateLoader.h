@@ -41,7 +41,6 @@ public:
     static std::string_view textOf (const void* data, int sizeInBytes);
 
 private:
-    static juce::Result screen (std::string_view text);
     static void removeText (juce::XmlElement& element);
     juce::Result checkValues (const juce::ValueTree& state) const;
 

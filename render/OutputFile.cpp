@@ -167,8 +167,10 @@ bool OutputFile::writeToSystem (const char* bytes, size_t numBytes)
 
 bool OutputFile::seek (juce::int64 newPosition)
 {
+    // Once a write has failed (the one this seek makes included) the file is lost, and that failure is what
+    // close() reports: a writer that goes back to complete its header meets no second one.
     if (! isWritable() || ! flush())
-        return false;
+        return true;
 
     if (::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
         return fail();

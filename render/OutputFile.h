@@ -39,7 +39,7 @@ public:
 
     const juce::File& getTarget() const noexcept { return target; }
 
-    /** The stream's operations. After a failure, everything fails. */
+    /** The stream's operations. Once a write has failed, every write fails and seeks do nothing. */
     bool writeBytes (const void* data, size_t numBytes);
     bool seek (juce::int64 newPosition);
     juce::int64 getPosition() const noexcept { return position; }

@@ -6,8 +6,8 @@
 #   scripts/build.sh --sanitize --juce DIR [TARGET...]       build-sanitize-juce/, checked, against DIR
 # A checked tree runs AddressSanitizer and UBSan and keeps the framework's own assertions, which it logs so
 # that the tests fail on them. Without targets it builds everything. A lock keeps two builds from ever
-# running at once. With VACILLO_HOST_TESTS_FROM naming another tree's VacilloHostTests, a tree other than
-# build/ runs that host on its bundles instead of building one.
+# running at once. With VACILLO_HOST_TESTS_FROM naming another tree's VacilloHostTests, build-juce/ runs
+# that host on its bundles instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,9 +31,11 @@ fi
 exec 9> "${TMPDIR:-/tmp}/vacillo-build.lock"
 flock 9
 
-if [ "$tree" != build ]; then
-    options+=(-DVACILLO_HOST_TESTS_FROM="${VACILLO_HOST_TESTS_FROM:-}")
+host_tests=
+if [ "$tree" = build-juce ]; then
+    host_tests=${VACILLO_HOST_TESTS_FROM:-}
 fi
+options+=(-DVACILLO_HOST_TESTS_FROM="$host_tests")
 
 # Configure a new tree, or one that was configured with other options.
 stamp="$tree/vacillo-options.txt"

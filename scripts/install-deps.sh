@@ -16,8 +16,10 @@ packages=(
     libjack-jackd2-dev jackd2
     # Audio files of another tool's making for the renderer's tests.
     sox
-    # The renderer's manual page and the Debian package, and what their test reads them with.
-    help2man dpkg-dev file man-db desktop-file-utils
+    # The programs' manual pages and the Debian package, and what their test reads and checks them with.
+    help2man dpkg-dev file man-db desktop-file-utils lintian binutils
+    # The libraries the plug-ins' editors and the application load by name (the package test names them).
+    libx11-6 libxext6 libxcursor1 libxinerama1 libxrandr2 libxrender1 libxss1
 )
 
 # The fuzzer needs clang and its runtime libraries.

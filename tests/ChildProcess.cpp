@@ -43,7 +43,8 @@ std::vector<char*> pointersTo (std::vector<std::string>& strings)
 } // namespace
 
 ChildProcess::ChildProcess (const std::vector<std::string>& command, const Environment& extraVariables,
-                            const std::string& logFile, int stopSignalToUse, const std::string& workingDirectory)
+                            const std::string& logFile, int stopSignalToUse, const std::string& workingDirectory,
+                            const std::string& errorLogFile)
     : stopSignal (stopSignalToUse)
 {
     // Everything the child needs is built before the fork: the test process has other threads
@@ -63,10 +64,11 @@ ChildProcess::ChildProcess (const std::vector<std::string>& command, const Envir
             _exit (127);
 
         const int log = open (logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (log >= 0)
+        const int errorLog = errorLogFile.empty() ? log : open (errorLogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (log >= 0 && errorLog >= 0)
         {
             dup2 (log, STDOUT_FILENO);
-            dup2 (log, STDERR_FILENO);
+            dup2 (errorLog, STDERR_FILENO);
         }
 
         if (! workingDirectory.empty() && chdir (workingDirectory.c_str()) != 0)

@@ -16,10 +16,12 @@ public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
     /** Starts the command (looked up in PATH) with these variables added to the test's environment, in
-        the working directory if one is given; its standard output and error go to the log file. The stop
-        signal is the one the program ends cleanly on. */
+        the working directory if one is given; its standard output and error go to the log file, its
+        standard error to the error log instead if one is given. The stop signal is the one the program
+        ends cleanly on. */
     ChildProcess (const std::vector<std::string>& command, const Environment& extraVariables,
-                  const std::string& logFile, int stopSignal = SIGTERM, const std::string& workingDirectory = {});
+                  const std::string& logFile, int stopSignal = SIGTERM, const std::string& workingDirectory = {},
+                  const std::string& errorLogFile = {});
     ~ChildProcess();
 
     bool isRunning();

@@ -2,6 +2,7 @@
 #include "FrameworkComplaints.h"
 #include "SignalPlayer.h"
 #include "SignalRecorder.h"
+#include "WaitUntil.h"
 
 #include "../ProcessorTestHelpers.h"
 
@@ -38,20 +39,6 @@ constexpr int periodFrames = 256;
 const std::string applicationName = "Vacillo";
 const std::string playerName = "vacillo-player";
 const std::string recorderName = "vacillo-recorder";
-
-bool waitUntil (std::chrono::seconds timeout, const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (50ms);
-    }
-
-    return true;
-}
 
 std::string standalonePath()
 {

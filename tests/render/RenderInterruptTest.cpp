@@ -2,6 +2,7 @@
 #include "FrameworkComplaints.h"
 #include "Interruption.h"
 #include "RenderFixture.h"
+#include "WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,19 +39,6 @@ void writeLongSilence (const juce::File& file)
 
     ASSERT_TRUE (file.replaceWithData (header.getData(), header.getDataSize()));
     ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (header.getDataSize() + dataBytes)), 0);
-}
-
-bool waitUntil (std::chrono::milliseconds timeout, const std::function<bool()>& condition)
-{
-    for (const auto deadline = std::chrono::steady_clock::now() + timeout; ! condition();)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-
-        std::this_thread::sleep_for (5ms);
-    }
-
-    return true;
 }
 
 const int signalsStopping[] = { SIGINT, SIGTERM, SIGHUP };

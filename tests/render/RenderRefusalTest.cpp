@@ -158,21 +158,21 @@ const RefusalCase refusalCases[] = {
 
 void PrintTo (const RefusalCase& refusalCase, std::ostream* stream) { *stream << refusalCase.name; }
 
-juce::MemoryBlock readFile (const juce::File& file)
+std::string readFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
-    return bytes;
+    return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
 }
 
-/** Every file below `folder` with its bytes, to show that a run changed none. */
-std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+/** Every file below `folder` with its bytes, and every folder, to show that a run changed none. */
+std::map<juce::String, std::string> snapshot (const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    std::map<juce::String, std::string> files;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
         files[entry.getFile().getRelativePathFrom (folder)] =
-            entry.isDirectory() ? juce::MemoryBlock() : readFile (entry.getFile());
+            entry.isDirectory() ? std::string ("a folder") : readFile (entry.getFile());
 
     return files;
 }

@@ -1,0 +1,1 @@
+// Nothing: the stand-in framework's targets are never built.
