@@ -131,11 +131,19 @@ for name in $(strings -a $binaries | grep -xE 'lib[A-Za-z0-9_+-]+\.so\.[0-9]+' |
 done
 
 echo "=== lintian"
-# Without an address for the maintainer (see packaging/CMakeLists.txt), that is the one error left.
+# Without an address for the maintainer (see packaging/CMakeLists.txt), that is the one error left; a
+# build against a JUCE source tree also embeds the framework's own copies of libraries (EMBEDDED_LIBRARIES).
 maintainer=$(dpkg-deb --field "$package" Maintainer)
-suppressed=()
+tags=()
 if ! grep -q '<.*@.*>' <<< "$maintainer"; then
-    suppressed=(--suppress-tags malformed-contact)
+    tags+=(malformed-contact)
+fi
+if [ "${EMBEDDED_LIBRARIES:-0}" = 1 ]; then
+    tags+=(embedded-library)
+fi
+suppressed=()
+if [ ${#tags[@]} -gt 0 ]; then
+    suppressed=(--suppress-tags "$(IFS=,; echo "${tags[*]}")")
 fi
 lintian --fail-on error --tag-display-limit 0 "${suppressed[@]}" "$package" || fail "lintian reports errors"
 
