@@ -85,6 +85,6 @@ juce::Result XmlScreen::screen (std::string_view text, const Limits& limits)
         return juce::Result::fail (screening.refusal);
 
     return juce::Result::fail (juce::String (XML_ErrorString (XML_GetErrorCode (parser.get()))) + " at line " +
-                      juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get())) + ", column " +
-                      juce::String ((juce::int64) XML_GetCurrentColumnNumber (parser.get())));
+                               juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get())) + ", column " +
+                               juce::String ((juce::int64) XML_GetCurrentColumnNumber (parser.get())));
 }

@@ -21,14 +21,16 @@ constexpr std::size_t helpColumnWidth = 30;
 
 const char* const usage =
     "Usage: vacillo-render [options] INPUT OUTPUT\n"
-    "       vacillo-render [options] INPUT... -o FOLDER\n"
-    "       vacillo-render [options] --demo OUTPUT\n\n"
+    "  or:  vacillo-render [options] INPUT... -o FOLDER\n"
+    "  or:  vacillo-render [options] --demo OUTPUT\n\n"
     "Runs the Vacillo effect over audio files. INPUT may be WAV, RF64, Wave64, AIFF, CAF, FLAC, Ogg Vorbis\n"
     "or Opus, mono or stereo; OUTPUT is WAV, AIFF or FLAC by its extension, with INPUT's sample rate and\n"
     "length. With -o, each INPUT goes to a file of the same name in FOLDER (as WAV where the renderer does\n"
     "not write its type).\n";
 
-const char* const exitStatus = "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage.";
+const char* const exitStatus =
+    "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage, 128 + N stopped by signal N\n"
+    "(SIGINT, SIGTERM or SIGHUP), which leaves no partial file.";
 
 /** The library's help, with the renderer's own usage lines in place of its generated one. */
 class HelpFormatter : public CLI::Formatter

@@ -222,3 +222,43 @@ private:
 };
 
 juce::Result ContainerLayout::findAudio (juce::InputStream& stream, Audio& audio) { return Walk (stream).run (audio); }
+
+bool ContainerLayout::endsWithLastOggPage (juce::InputStream& stream)
+{
+    // A page is a 27-byte header, a table of up to 255 segment sizes and up to 255 segments of 255 bytes.
+    constexpr juce::int64 largestPage = 27 + 255 + 255 * 255;
+    constexpr juce::uint8 endOfStream = 0x04;
+
+    const auto fileSize = stream.getTotalLength();
+    const auto tailStart = juce::jmax ((juce::int64) 0, fileSize - largestPage);
+    juce::MemoryBlock tail;
+
+    if (fileSize <= 0 || ! stream.setPosition (tailStart) ||
+        stream.readIntoMemoryBlock (tail, (ssize_t) (fileSize - tailStart)) != (size_t) (fileSize - tailStart))
+        return false;
+
+    const auto* bytes = static_cast<const juce::uint8*> (tail.getData());
+    const auto size = (juce::int64) tail.getSize();
+
+    // The last page is the one that starts with its capture pattern and ends exactly at the file's end.
+    for (auto start = size - 27; start >= 0; --start)
+    {
+        if (std::memcmp (bytes + start, "OggS", 4) != 0 || bytes[start + 4] != 0)
+            continue;
+
+        const int numSegments = bytes[start + 26];
+
+        if (start + 27 + numSegments > size)
+            continue;
+
+        juce::int64 pageSize = 27 + numSegments;
+
+        for (int i = 0; i < numSegments; ++i)
+            pageSize += bytes[start + 27 + i];
+
+        if (start + pageSize == size)
+            return (bytes[start + 5] & endOfStream) != 0;
+    }
+
+    return false;
+}

@@ -25,6 +25,11 @@ public:
     /** Reads the chunks from the stream's start; fails, saying why, when the audio cannot be placed. */
     static juce::Result findAudio (juce::InputStream& stream, Audio& audio);
 
+    /** Whether an Ogg stream ends with the page that says so (its end-of-stream flag), and that page ends
+        where the file does: a file cut at a page boundary ends on another page, and its decoder reaches
+        the end of what is left as if it were all. */
+    static bool endsWithLastOggPage (juce::InputStream& stream);
+
 private:
     class Walk;
 };

@@ -1,38 +1,60 @@
 #include "FileIdentity.h"
 
-#include <cstdlib>
-#include <memory>
+#include <climits>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace
 {
-/** The folder's path with every link and ".." resolved by the system, or its own path where it cannot be. */
-juce::String resolveFolder (const juce::File& folder)
-{
-    const std::unique_ptr<char, decltype (&std::free)> resolved (
-        realpath (folder.getFullPathName().toRawUTF8(), nullptr), &std::free);
-    return resolved != nullptr ? juce::String::fromUTF8 (resolved.get()) : folder.getFullPathName();
-}
+// As many links as the system itself follows in one path.
+constexpr int mostLinksFollowed = 40;
 } // namespace
 
-FileIdentity::FileIdentity (const juce::File& file)
+FileIdentity::FileIdentity (const juce::File& path)
 {
+    const auto file = followLinks (path);
     struct stat info;
 
     if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
     {
-        exists = true;
         device = info.st_dev;
         inode = info.st_ino;
         return;
     }
 
-    resolvedPath = resolveFolder (file.getParentDirectory()) + "/" + file.getFileName();
+    if (::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        device = info.st_dev;
+        inode = info.st_ino;
+        name = file.getFileName();
+        return;
+    }
+
+    resolvedPath = file.getFullPathName();
 }
 
 bool FileIdentity::operator<(const FileIdentity& other) const noexcept
 {
-    return std::tie (exists, device, inode, resolvedPath) <
-           std::tie (other.exists, other.device, other.inode, other.resolvedPath);
+    return std::tie (device, inode, name, resolvedPath) <
+           std::tie (other.device, other.inode, other.name, other.resolvedPath);
+}
+
+juce::File FileIdentity::followLinks (const juce::File& path)
+{
+    auto file = path;
+
+    for (int i = 0; i < mostLinksFollowed; ++i)
+    {
+        char target[PATH_MAX];
+        const auto length = ::readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+
+        if (length < 0)
+            return file;
+
+        const auto text = juce::String::fromUTF8 (target, (int) length);
+        file = text.startsWithChar ('/') ? juce::File (text) : file.getParentDirectory().getChildFile (text);
+    }
+
+    return file;
 }

@@ -6,7 +6,8 @@
 
 /** What a path names on disk, whatever its spelling. A file that exists is its device and inode, so that
     links to it, hard links and every spelling of its folder are all the same file. One that does not exist
-    yet is its folder with every link and ".." resolved, and its name: what it will be once written. */
+    yet is its folder's device and inode and its name: what it will be once written, however the folder is
+    reached (a link, a bind mount). */
 class FileIdentity
 {
 public:
@@ -14,9 +15,13 @@ public:
 
     bool operator<(const FileIdentity& other) const noexcept;
 
+    /** The file a path leads to with every link followed, a dangling one too: where writing to the path
+        puts the data. */
+    static juce::File followLinks (const juce::File& file);
+
 private:
-    bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
-    juce::String resolvedPath; // of a file that does not exist yet
+    juce::String name;         // in the folder that device and inode name, for a file that does not exist yet
+    juce::String resolvedPath; // where even the folder cannot be reached
 };

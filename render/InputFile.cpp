@@ -42,11 +42,14 @@ juce::Result InputFile::open (const juce::File& file)
 {
     jassert (descriptor < 0);
 
-    do
-        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    while (descriptor < 0 && errno == EINTR);
+    // A pipe with no writer would hold the opening until one came, past any signal to stop: opened without
+    // waiting, it reads as empty instead, and a pipe with a writer reads as ever.
+    descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 
     if (descriptor < 0)
+        return juce::Result::fail (describeErrno (errno));
+
+    if (::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
         return juce::Result::fail (describeErrno (errno));
 
     struct stat info;
@@ -113,10 +116,16 @@ bool InputFile::fillBuffer()
 
     for (;;)
     {
-        const auto got = regularFile ? ::pread (descriptor, buffer.data(), readSize, (off_t) position)
-                                     : ::read (descriptor, buffer.data(), readSize);
+        const auto size = (size_t) juce::jmin ((juce::int64) readSize, readLimit - position);
 
-        if (got < 0 && errno == EINTR)
+        if (size == 0)
+            return false;
+
+        const auto got = regularFile ? ::pread (descriptor, buffer.data(), size, (off_t) position)
+                                     : ::read (descriptor, buffer.data(), size);
+
+        // A signal breaks a wait on a pipe or a device, which may be endless; a file's reads only pause.
+        if (got < 0 && errno == EINTR && regularFile)
             continue;
 
         if (got < 0)

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <limits>
 #include <vector>
 
 /** A file the renderer reads, open for as long as this object lives, read through a large buffer. It
@@ -34,6 +35,9 @@ public:
     bool isRegularFile() const noexcept { return regularFile; }
     const Stamp& getStamp() const noexcept { return stamp; }
 
+    /** Reads stop at this position: no more is ever asked of the system. */
+    void setReadLimit (juce::int64 limit) noexcept { readLimit = limit; }
+
     /** Why the last read failed, in the system's words; empty while none has. */
     const juce::String& getReadFailure() const noexcept { return readFailure; }
 
@@ -54,6 +58,7 @@ private:
     juce::int64 bufferStart = 0; // the file's position of the buffer's first byte
     size_t bufferFilled = 0;
     size_t readSize = 0; // of the next read: larger while the file is read in order
+    juce::int64 readLimit = std::numeric_limits<juce::int64>::max();
     bool reachedEnd = false;
     juce::String readFailure;
 

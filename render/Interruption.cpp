@@ -19,9 +19,9 @@ void noteSignal (int signal)
 
 void Interruption::install()
 {
+    // Without SA_RESTART: a wait on a pipe that may never end returns, and the render sees the signal.
     struct sigaction action = {};
     action.sa_handler = noteSignal;
-    action.sa_flags = SA_RESTART;
     sigemptyset (&action.sa_mask);
 
     for (const auto signal : signalsCaught)

@@ -1,9 +1,9 @@
 #include "OutputFile.h"
 
+#include "FileIdentity.h"
 #include "OutputFileStream.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,20 +16,42 @@ constexpr size_t bufferSize = 256 * 1024;
 
 constexpr int attemptsAtATemporaryName = 16;
 
+// The longest name a folder holds, as most file systems have it.
+constexpr int longestNameBytes = 255;
+
 juce::Result failToWrite (const juce::File& file, const juce::String& reason)
 {
     return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + reason);
 }
 
-/** A name beside the target's that no file has yet: "out_temp1a2b3c4d.wav" for "out.wav". */
-juce::File makeTemporaryName (const juce::File& target, juce::Random& random)
+juce::String describeErrno (int error) { return std::strerror (error); }
+
+/** A name beside the target's that no file has yet: "out_temp1a2b3c4d.wav" for "out.wav", the target's own
+    name shortened where the whole would be too long for the folder. */
+juce::String makeTemporaryName (const juce::File& target, juce::Random& random)
 {
-    return target.getSiblingFile (target.getFileNameWithoutExtension() + "_temp" +
-                                  juce::String::toHexString (random.nextInt()) + target.getFileExtension());
+    const auto suffix =
+        "_temp" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8) + target.getFileExtension();
+    auto stem = target.getFileNameWithoutExtension();
+
+    while (stem.isNotEmpty() && stem.getNumBytesAsUTF8() + suffix.getNumBytesAsUTF8() > longestNameBytes)
+        stem = stem.dropLastCharacters (1);
+
+    return stem + suffix;
+}
+
+/** Whether the sticky bit of the target's folder keeps the user from replacing another user's file there. */
+bool isGuardedByItsFolder (const struct stat& file, const juce::File& folder)
+{
+    struct stat info;
+    const auto user = ::geteuid();
+
+    return user != 0 && file.st_uid != user && ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0 &&
+           (info.st_mode & S_ISVTX) != 0 && info.st_uid != user;
 }
 } // namespace
 
-OutputFile::OutputFile (const juce::File& targetFile) : target (targetFile) {}
+OutputFile::OutputFile (const juce::File& targetFile) : target (FileIdentity::followLinks (targetFile)) {}
 
 OutputFile::~OutputFile()
 {
@@ -37,43 +59,68 @@ OutputFile::~OutputFile()
         ::close (descriptor);
 
     if (temporaryExists)
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::unlinkat (folder, temporaryName.toRawUTF8(), 0);
+
+    if (folder >= 0)
+        ::close (folder);
 }
 
-juce::Result OutputFile::checkTarget (const juce::File& file)
+juce::Result OutputFile::checkTarget (const juce::File& path)
 {
-    const auto path = file.getFullPathName();
+    const auto file = FileIdentity::followLinks (path);
+    const auto folder = file.getParentDirectory();
+
+    if (file.getFileName().getNumBytesAsUTF8() > longestNameBytes)
+        return failToWrite (file, describeErrno (ENAMETOOLONG));
+
     struct stat info;
 
-    if (::stat (path.toRawUTF8(), &info) == 0)
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
     {
         if (S_ISDIR (info.st_mode))
-            return failToWrite (file, std::strerror (EISDIR));
+            return failToWrite (file, describeErrno (EISDIR));
 
-        if (::access (path.toRawUTF8(), W_OK) != 0)
-            return failToWrite (file, std::strerror (errno));
+        // Replaced by a file of the render, a pipe or a device would be lost: only files are written.
+        if (! S_ISREG (info.st_mode))
+            return failToWrite (file, "it is not a regular file");
+
+        if (::access (file.getFullPathName().toRawUTF8(), W_OK) != 0)
+            return failToWrite (file, describeErrno (errno));
+
+        if (isGuardedByItsFolder (info, folder))
+            return failToWrite (file, describeErrno (EPERM) +
+                                          juce::String (" (another user's file, in a folder where only its owner "
+                                                        "may replace it)"));
     }
     else if (errno != ENOENT)
     {
-        return failToWrite (file, std::strerror (errno));
+        return failToWrite (file, describeErrno (errno));
     }
 
     // The file is written beside its target and moved into place, in the target's folder.
-    if (::access (file.getParentDirectory().getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
-        return failToWrite (file, std::strerror (errno));
+    if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+        return failToWrite (file, describeErrno (errno));
 
     return juce::Result::ok();
 }
 
 juce::Result OutputFile::open()
 {
+    folder = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (folder < 0)
+    {
+        fail();
+        return getResult();
+    }
+
     juce::Random random;
     random.setSeedRandomly();
 
     for (int attempt = 0; attempt < attemptsAtATemporaryName && descriptor < 0; ++attempt)
     {
-        temporary = makeTemporaryName (target, random);
-        descriptor = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporaryName = makeTemporaryName (target, random);
+        descriptor = ::openat (folder, temporaryName.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
         if (descriptor < 0 && errno != EEXIST)
             break;
@@ -95,11 +142,11 @@ void OutputFile::takeOverPermissionsOfTarget()
 {
     struct stat info;
 
-    if (::stat (target.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::fstatat (folder, target.getFileName().toRawUTF8(), &info, 0) != 0 || ! S_ISREG (info.st_mode))
         return;
 
-    // The group only where the user may set it; the permission bits always, set after the group, which
-    // may clear some of them.
+    // The group only where the user may set it; the permission bits (read, write, execute) always, set after
+    // the group, which may clear some of them. A file made by a render is never set-user-ID.
     if (::fchown (descriptor, (uid_t) -1, info.st_gid) != 0)
         errno = 0;
 
@@ -203,9 +250,8 @@ juce::Result OutputFile::commit()
 {
     jassert (descriptor < 0 && temporaryExists);
 
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return juce::Result::fail ("cannot replace " + target.getFullPathName() + ": " +
-                                   juce::String (std::strerror (errno)));
+    if (::renameat (folder, temporaryName.toRawUTF8(), folder, target.getFileName().toRawUTF8()) != 0)
+        return juce::Result::fail ("cannot replace " + target.getFullPathName() + ": " + describeErrno (errno));
 
     temporaryExists = false;
     return juce::Result::ok();
@@ -222,7 +268,7 @@ bool OutputFile::isWritable()
 bool OutputFile::fail()
 {
     if (failure.isEmpty())
-        failure = std::strerror (errno);
+        failure = describeErrno (errno);
 
     return false;
 }

@@ -9,16 +9,18 @@
     failed render never leaves a partial file nor replaces an existing one. Writes go through a large
     buffer, and every write of it to the system is checked, through to the data reaching the disk and the
     file's closing: the first failure is kept with the system's reason (a full disk, a file-size limit) and
-    close() reports it. The temporary file is deleted unless commit() moved it into place. A file it
-    replaces keeps its permission bits, and its group where the user may set it. */
+    close() reports it. The temporary file is deleted unless commit() moved it into place, also when its
+    folder has been moved meanwhile: the folder is held open. A target that is a link is written where the
+    link leads. A file it replaces keeps its permission bits, and its group where the user may set it. */
 class OutputFile
 {
 public:
     explicit OutputFile (const juce::File& target);
     ~OutputFile();
 
-    /** Fails, with the system's reason, when the target cannot be written as a user of `cp` would expect: it
-        is a folder, an existing file the user may not write, or in a folder the user may not write to. */
+    /** Fails, with the system's reason, when the target cannot be written and moved into place: it is a
+        folder or anything but a regular file, a file the user may not write or may not replace, or in a
+        folder the user may not write to, or its name is too long. */
     static juce::Result checkTarget (const juce::File& target);
 
     /** Creates the temporary file. */
@@ -57,8 +59,9 @@ private:
     bool fail();
     juce::Result getResult() const;
 
-    juce::File target;
-    juce::File temporary;
+    juce::File target; // links followed
+    int folder = -1;   // the target's folder, in which the temporary file is made, moved and removed
+    juce::String temporaryName;
     bool temporaryExists = false;
     int descriptor = -1;
     juce::int64 position = 0;       // where the next byte goes, buffered bytes included

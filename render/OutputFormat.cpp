@@ -6,6 +6,10 @@ constexpr int offeredDepths[] = { 16, 24, 32 };
 
 // The framework's AIFF writer stops a little short of the 4 GiB that the format's 32-bit sizes reach.
 constexpr juce::int64 largestAiffBytes = 0xfff00000;
+
+// A RIFF file's sizes are 32 bits; the framework writes at most this much before the audio.
+constexpr juce::int64 riffLimit = 0x100000000;
+constexpr juce::int64 wavHeaderRoom = 1024;
 } // namespace
 
 std::unique_ptr<juce::AudioFormat> OutputFormat::forFile (const juce::File& file)
@@ -54,9 +58,17 @@ juce::Result OutputFormat::checkLength (const juce::File& file, int numChannels,
 {
     const auto bytes = numFrames * numChannels * (bitsPerSample / 8);
 
-    if (! file.hasFileExtension (".aif;.aiff") || bytes < largestAiffBytes)
-        return juce::Result::ok();
+    if (file.hasFileExtension (".aif;.aiff") && bytes >= largestAiffBytes)
+        return juce::Result::fail (file.getFullPathName() + ": " + juce::String (bytes) +
+                                   " bytes of audio are more than an AIFF file holds (" +
+                                   juce::String (largestAiffBytes) + "); write WAV or FLAC instead");
 
-    return juce::Result::fail (file.getFullPathName() + ": " + juce::String ((double) bytes / (1 << 30), 1) +
-                               " GiB of audio is more than an AIFF file holds (4 GiB); write WAV or FLAC instead");
+    // The framework's WAV writer becomes RF64 only once the audio itself passes 4 GiB; audio a little short
+    // of it, with the header, would overflow the RIFF size.
+    if (file.hasFileExtension (".wav") && bytes < riffLimit && bytes >= riffLimit - wavHeaderRoom)
+        return juce::Result::fail (file.getFullPathName() + ": " + juce::String (bytes) +
+                                   " bytes of audio fall just short of the 4 GiB at which a WAV file becomes RF64, "
+                                   "where its header cannot give its size; write another depth or FLAC instead");
+
+    return juce::Result::ok();
 }

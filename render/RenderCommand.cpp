@@ -176,6 +176,7 @@ juce::Result RenderCommand::readState (const juce::File& file, juce::MemoryBlock
         return failWithFile (file, "cannot read it: " + opened.getErrorMessage());
 
     // At most the limit and a byte, from whatever the file is: a pipe or a device tells no size beforehand.
+    input.setReadLimit (largestStateFileBytes + 1);
     char piece[16384];
 
     for (int got; (got = input.read (piece, (int) sizeof (piece))) > 0;)
@@ -325,7 +326,7 @@ juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce:
 
     if (writer == nullptr)
         return failWithFile (job.output, "cannot write " + juce::String (source.numChannels) + " channels at " +
-                                             juce::String (source.sampleRate) + " Hz in this format");
+                                             juce::String ((juce::int64) source.sampleRate) + " Hz in this format");
 
     stream.release(); // the writer owns it now
 

@@ -241,15 +241,22 @@ SndfileReader::~SndfileReader() { sf_close (handle); }
 
 juce::Result SndfileReader::checkLength()
 {
-    // An Ogg stream's length is the position its last page gives; without that page the library knows none.
-    if (info.frames == SF_COUNT_MAX)
-        return juce::Result::fail ("cut short: the stream ends without its last page, so its length is unknown");
-
+    const auto type = info.format & SF_FORMAT_TYPEMASK;
     const auto check = getLengthCheck (info.format);
 
     if (check == LengthCheck::none)
-        return juce::Result::fail ("cannot read this " + getLibraryFormatName (info.format & SF_FORMAT_TYPEMASK) +
-                                   " file: the renderer reads " + typesRead);
+        return juce::Result::fail ("cannot read this " + getLibraryFormatName (type) + " file: the renderer reads " +
+                                   typesRead);
+
+    // An Ogg stream's length is the position its last page gives, and that page says it is the last.
+    if (type == SF_FORMAT_OGG &&
+        (info.frames == SF_COUNT_MAX ||
+         ! lookAside ([] (InputFile& file) { return ContainerLayout::endsWithLastOggPage (file); })))
+        return juce::Result::fail ("cut short: the stream ends without its last page");
+
+    // A stream written to a pipe leaves its length out of the header, and so does a cut one.
+    if (info.frames == SF_COUNT_MAX)
+        return juce::Result::fail ("its header gives no length, so whether it is whole cannot be told");
 
     if (check == LengthCheck::byLayout)
         if (const auto whole = checkContainer(); whole.failed())
@@ -265,11 +272,8 @@ juce::Result SndfileReader::checkLength()
 
 juce::Result SndfileReader::checkContainer()
 {
-    // The walk reads through the same file as the library, which expects to find it where it left it.
-    const auto libraryPosition = input->getPosition();
     ContainerLayout::Audio audio;
-    const auto placed = ContainerLayout::findAudio (*input, audio);
-    input->setPosition (libraryPosition);
+    const auto placed = lookAside ([&audio] (InputFile& file) { return ContainerLayout::findAudio (file, audio); });
 
     if (placed.failed())
         return juce::Result::fail ("cannot tell whether it is whole: " + placed.getErrorMessage());
@@ -279,6 +283,12 @@ juce::Result SndfileReader::checkContainer()
 
     if (audio.announcedBytes == ContainerLayout::unknownSize)
         return juce::Result::ok();
+
+    // A size of nothing, with bytes after it, is what some recorders leave when they stop before filling it
+    // in: what follows may be audio, whole or not, which the library would not read.
+    if (audio.announcedBytes == 0 && bytesHeld > 0)
+        return juce::Result::fail ("its header announces no audio, yet " + juce::String (bytesHeld) +
+                                   " bytes follow it, so whether they are whole cannot be told");
 
     if (bytesHeld >= audio.announcedBytes)
     {

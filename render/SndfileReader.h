@@ -41,6 +41,15 @@ private:
     static std::unique_ptr<SndfileReader> openInput (const juce::File& file, juce::Result& result);
     juce::Result checkLength();
     juce::Result checkContainer();
+
+    /** Looks at the file through the same stream as the library, which expects to find it where it left it. */
+    template <typename Look> auto lookAside (Look&& look)
+    {
+        const auto libraryPosition = input->getPosition();
+        const auto seen = look (*input);
+        input->setPosition (libraryPosition);
+        return seen;
+    }
     juce::int64 countFramesDecoded() const;
     int readFrames (juce::int64 start, int numFrames);
     juce::String describeShortfall (juce::int64 framesAnnounced, juce::int64 framesHeld) const;

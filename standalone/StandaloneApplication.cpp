@@ -5,27 +5,65 @@
 #include <atomic>
 #include <csignal>
 #include <iostream>
+#include <pthread.h>
+#include <unistd.h>
 
 #if JUCE_LINUX || JUCE_BSD
-    #include <X11/Xlib.h>
+#include <X11/Xlib.h>
 #endif
 
 namespace
 {
+constexpr int quitSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
 // The signal's number once one has asked the application to quit; the message thread looks for it.
 std::atomic<int> quitSignal { 0 };
-static_assert (std::atomic<int>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 
-void noteQuitSignal (int signal)
+// While the application starts, the message thread may be waiting on a display that never answers: a second
+// signal then ends it at once. (The first is answered once the window is open, as the window opens the audio
+// devices, and a process ended in the midst of that can leave JACK's shared metadata locked.)
+std::atomic<bool> isWindowOpen { false };
+
+static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+               "a signal handler may only touch lock-free atomics");
+
+void onQuitSignal (int signal)
 {
     int none = 0;
-    quitSignal.compare_exchange_strong (none, signal);
+
+    if (! quitSignal.compare_exchange_strong (none, signal) && ! isWindowOpen.load())
+        _exit (128 + signal);
 }
+
+sigset_t getQuitSignals()
+{
+    sigset_t signals;
+    sigemptyset (&signals);
+
+    for (const auto signal : quitSignals)
+        sigaddset (&signals, signal);
+
+    return signals;
+}
+
+/** Holds the quit signals from the moment the program starts, before the framework puts a handler of its own
+    on SIGINT, until the application's handler takes them: none is lost, and none quits without its status. */
+bool holdQuitSignals()
+{
+    const auto signals = getQuitSignals();
+    return pthread_sigmask (SIG_BLOCK, &signals, nullptr) == 0;
+}
+
+[[maybe_unused]] const bool quitSignalsHeld = holdQuitSignals();
 
 constexpr int signalCheckIntervalMs = 100;
 } // namespace
 
-StandaloneApplication::StandaloneApplication() { appProperties.setStorageParameters (StandaloneSettings::getOptions()); }
+StandaloneApplication::StandaloneApplication()
+{
+    appProperties.setStorageParameters (StandaloneSettings::getOptions());
+    catchQuitSignals();
+}
 
 const juce::String StandaloneApplication::getApplicationName() { return JucePlugin_Name; }
 const juce::String StandaloneApplication::getApplicationVersion() { return JucePlugin_VersionString; }
@@ -39,45 +77,56 @@ void StandaloneApplication::initialise (const juce::String&)
 
     if (! canOpenDisplay())
     {
+        // One line, whatever the variable holds.
+        const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
         std::cerr << "vacillo: cannot open a display; the application needs an X11 display (DISPLAY is '"
-                  << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << "')" << std::endl;
-        quitWith (noDisplay);
+                  << display.replaceCharacters ("\r\n\t", "   ") << "')" << std::endl;
+        quitWith (failure);
         return;
     }
 
-    // In place of the framework's own handler, which quits on SIGINT without saving anything.
-    catchQuitSignals();
-    startTimer (signalCheckIntervalMs);
+    // A signal that came while starting: no window to open, nothing changed to save.
+    if (const auto signal = quitSignal.load(); signal != 0)
+    {
+        quitWith (128 + signal);
+        return;
+    }
 
     openWindow();
+    isWindowOpen = true;
+    startTimer (signalCheckIntervalMs);
 }
 
 bool StandaloneApplication::answerCommandLine (const juce::StringArray& arguments)
 {
-    if (arguments.contains ("--help") || arguments.contains ("-h"))
-    {
-        std::cout << getHelp();
-        quitWith (success);
-        return true;
-    }
+    if (arguments.isEmpty())
+        return false;
 
-    if (arguments.contains ("--version"))
-    {
-        std::cout << "vacillo " << getApplicationVersion() << std::endl;
-        quitWith (success);
-        return true;
-    }
+    const auto& argument = arguments[0];
 
-#if JUCE_LINUX || JUCE_BSD
-    if (! arguments.isEmpty())
+    if (arguments.size() > 1 || (argument != "--help" && argument != "-h" && argument != "--version"))
     {
-        std::cerr << "vacillo: unexpected argument '" << arguments[0] << "' (see --help)" << std::endl;
+        std::cerr << "vacillo: unexpected argument '" << arguments.joinIntoString (" ") << "' (see --help)"
+                  << std::endl;
         quitWith (wrongUsage);
         return true;
     }
-#endif
 
-    return false;
+    if (argument == "--version")
+        std::cout << "vacillo " << getApplicationVersion() << "\n";
+    else
+        std::cout << getHelp();
+
+    // A full disk or a closed pipe is no answer.
+    if (! std::cout.flush())
+    {
+        std::cerr << "vacillo: cannot write to standard output" << std::endl;
+        quitWith (failure);
+        return true;
+    }
+
+    quitWith (success);
+    return true;
 }
 
 void StandaloneApplication::quitWith (int exitCode)
@@ -110,7 +159,16 @@ void StandaloneApplication::openWindow()
 void StandaloneApplication::shutdown()
 {
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+
+    // A failed save is never a quiet success.
+    if (! appProperties.saveIfNeeded())
+    {
+        std::cerr << "vacillo: cannot save the settings in "
+                  << StandaloneSettings::getOptions().getDefaultFile().getFullPathName() << std::endl;
+
+        if (getApplicationReturnValue() == success)
+            setApplicationReturnValue (failure);
+    }
 }
 
 void StandaloneApplication::systemRequestedQuit()
@@ -150,11 +208,13 @@ juce::String StandaloneApplication::getHelp()
            "(choose under Options, Audio/MIDI Settings). The input stays muted, against feedback from a\n"
            "microphone, until \"Mute audio input\" is turned off there. The settings and the effect's state are\n"
            "kept in " +
-           StandaloneSettings::describeFile() + " when the application quits.\n\n"
+           StandaloneSettings::describeFile() +
+           " when the application quits.\n\n"
            "  -h, --help     show this help\n"
            "  --version      show the version\n\n"
            "SIGTERM, SIGINT (Ctrl-C) and SIGHUP quit it as its close button does.\n\n"
-           "Exit status: 0 when quit, 1 without a display, 2 wrong usage, 128 + N when quit by signal N.\n";
+           "Exit status: 0 when quit, 1 without a display or when the settings or this answer cannot be written,\n"
+           "2 wrong usage, 128 + N when quit by signal N.\n";
 }
 
 bool StandaloneApplication::canOpenDisplay()
@@ -175,13 +235,18 @@ bool StandaloneApplication::canOpenDisplay()
 
 void StandaloneApplication::catchQuitSignals()
 {
+    // In place of the framework's own handler, which quits on SIGINT without saving anything; then the
+    // signals held since the start may come.
     struct sigaction action = {};
-    action.sa_handler = noteQuitSignal;
+    action.sa_handler = onQuitSignal;
     action.sa_flags = SA_RESTART;
-    sigemptyset (&action.sa_mask);
+    action.sa_mask = getQuitSignals();
 
-    for (const auto signal : { SIGTERM, SIGINT, SIGHUP })
+    for (const auto signal : quitSignals)
         sigaction (signal, &action, nullptr);
+
+    const auto signals = getQuitSignals();
+    pthread_sigmask (SIG_UNBLOCK, &signals, nullptr);
 }
 
 juce::JUCEApplicationBase* juce_CreateApplication();

@@ -27,7 +27,7 @@ private:
     enum ExitCode
     {
         success = 0,
-        noDisplay = 1,
+        failure = 1, // no display, or the settings or the answer to --help could not be written
         wrongUsage = 2
     };
 

@@ -2,12 +2,17 @@
 
 #include "plugin/XmlScreen.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace
 {
 // The framework writes a flat list of values, one of them the audio device's setup nested a few levels.
 constexpr XmlScreen::Limits settingsLimits { 32, 64 };
 
 const char* const muteInputKey = "shouldMuteInput";
+const char* const stateKey = "filterState";
 } // namespace
 
 juce::PropertiesFile::Options StandaloneSettings::getOptions()
@@ -35,7 +40,9 @@ juce::String StandaloneSettings::describeFile()
 
 juce::String StandaloneSettings::setAsideIfDamaged (const juce::File& file)
 {
-    if (! file.exists())
+    struct stat info;
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return {};
 
     const auto checked = check (file);
@@ -43,18 +50,27 @@ juce::String StandaloneSettings::setAsideIfDamaged (const juce::File& file)
     if (checked.wasOk())
         return {};
 
-    const auto kept = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (false);
+    const auto kept = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (true);
+    const auto problem = "the settings in " + file.getFullPathName() + " cannot be used (" + checked.getErrorMessage() +
+                         "); starting with the defaults";
 
     if (! file.moveFileTo (kept))
-        return "the settings in " + file.getFullPathName() + " are damaged (" + checked.getErrorMessage() +
-               ") and cannot be moved aside; starting with the defaults";
+        return problem + ", and the file cannot be moved aside";
 
-    return "the settings in " + file.getFullPathName() + " were damaged (" + checked.getErrorMessage() +
-           "); starting with the defaults, and the file is kept as " + kept.getFullPathName();
+    return problem + ", and the file is kept as " + kept.getFullPathName();
 }
 
 juce::Result StandaloneSettings::check (const juce::File& file)
 {
+    // Only a file is read: a pipe would hold the start until something wrote to it.
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return juce::Result::fail (std::strerror (errno));
+
+    if (! S_ISREG (info.st_mode))
+        return juce::Result::fail ("it is not a regular file");
+
     juce::FileInputStream stream (file);
 
     if (stream.failedToOpen())
@@ -79,7 +95,48 @@ juce::Result StandaloneSettings::check (const juce::File& file)
     if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         return juce::Result::fail ("it is not a settings file");
 
+    return checkValues (*xml);
+}
+
+juce::Result StandaloneSettings::checkValues (const juce::XmlElement& properties)
+{
+    juce::StringArray names;
+
+    for (const auto* value : properties.getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = value->getStringAttribute ("name");
+
+        // Which of two would count cannot be told: the application writes each value once.
+        if (names.contains (name))
+            return juce::Result::fail ("it gives '" + name + "' twice");
+
+        names.add (name);
+
+        if (name == stateKey && ! isSavedState (value->getStringAttribute ("val")))
+            return juce::Result::fail ("its saved state of the effect is broken");
+    }
+
     return juce::Result::ok();
+}
+
+bool StandaloneSettings::isSavedState (const juce::String& text)
+{
+    // The framework's form: the block's size, a dot, then the bytes. The size is checked first, since the
+    // framework would set aside that much memory before it looked at the bytes. None at all is no state.
+    if (text.isEmpty())
+        return true;
+
+    const auto size = text.upToFirstOccurrenceOf (".", false, false);
+
+    if (size.isEmpty() || ! size.containsOnly ("0123456789") || size.length() > 8 ||
+        size.getLargeIntValue() > largestFileBytes)
+        return false;
+
+    // The framework's decoder skips what is not of its alphabet, so a garbled value would pass it: six bits a
+    // character, exactly as many as the size needs, all of the alphabet.
+    const auto bytes = text.fromFirstOccurrenceOf (".", false, false);
+    return bytes.length() == (size.getLargeIntValue() * 8 + 5) / 6 &&
+           bytes.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
 }
 
 void StandaloneSettings::keepInputMutedUnlessTurnedOff (juce::PropertySet& settings)

@@ -18,9 +18,11 @@ public:
     /** The file's path as the help gives it, the same for every user: "~/.config/Vacillo.settings". */
     static juce::String describeFile();
 
-    /** Moves a settings file that is not what the application writes out of the way, to a name of its own
-        beside it ("Vacillo.settings.damaged"), so that the application starts with its defaults and the user
-        keeps the file. Says what was done, or nothing when the file is fine or there is none. */
+    /** Moves a settings file that the application cannot use (it is damaged, not what the application
+        writes, not a file, or unreadable) out of the way, to a name of its own beside it
+        ("Vacillo.settings.damaged", or "Vacillo.settings (2).damaged" when that is taken), so that the
+        application starts with its defaults and the user keeps the file. Says what was done, or nothing when
+        the file is fine or there is none. */
     static juce::String setAsideIfDamaged (const juce::File& file);
 
     /** The input stays muted, against feedback from a microphone, unless the settings turn the guard off in
@@ -29,4 +31,8 @@ public:
 
 private:
     static juce::Result check (const juce::File& file);
+    static juce::Result checkValues (const juce::XmlElement& properties);
+
+    /** Whether a value holds the effect's state as the framework encodes it, of no more than the file's size. */
+    static bool isSavedState (const juce::String& text);
 };

@@ -64,7 +64,8 @@ ChildProcess::ChildProcess (const std::vector<std::string>& command, const Envir
             _exit (127);
 
         const int log = open (logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const int errorLog = errorLogFile.empty() ? log : open (errorLogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int errorLog =
+            errorLogFile.empty() ? log : open (errorLogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (log >= 0 && errorLog >= 0)
         {
             dup2 (log, STDOUT_FILENO);
@@ -103,6 +104,8 @@ void ChildProcess::reap (int status)
         exitStatus = WEXITSTATUS (status);
     else if (WIFSIGNALED (status))
         exitStatus = 128 + WTERMSIG (status);
+
+    killedBySignal = WIFSIGNALED (status);
 }
 
 bool ChildProcess::sendSignal (int signal) { return pid > 0 && kill (pid, signal) == 0; }

@@ -33,6 +33,9 @@ public:
         it (as a shell says); none if it is still running when the time is up. */
     std::optional<int> waitForExit (std::chrono::milliseconds timeout);
 
+    /** Whether, once it has ended, a signal ended it rather than the program itself. */
+    bool wasKilledBySignal() const noexcept { return killedBySignal; }
+
     /** Asks the process to end with its stop signal, then kills it if it has not within a few seconds. */
     void stop();
 
@@ -42,6 +45,7 @@ private:
     pid_t pid = -1;
     const int stopSignal;
     std::optional<int> exitStatus;
+    bool killedBySignal = false;
 
     ChildProcess (const ChildProcess&) = delete;
     ChildProcess& operator= (const ChildProcess&) = delete;

@@ -96,6 +96,14 @@ check_layout "$scratch/unpacked"
 echo "=== The same build packs the same bytes"
 sleep 1
 cmp "$package" "$(pack "$scratch/package-again")" || fail "a second cpack of the same build gave other bytes"
+# A packager's umask changes nothing the package installs (only the modes of the archive's own members in
+# the outer ar headers, which dpkg ignores).
+strict=$(umask 077 && pack "$scratch/package-umask")
+for member in control.tar.gz data.tar.gz; do
+    cmp <(ar p "$package" "$member") <(ar p "$strict" "$member") \
+        || fail "a cpack under umask 077 gave another $member: $(diff <(ar p "$package" "$member" | tar tvz) \
+                                                                 <(ar p "$strict" "$member" | tar tvz) | head -4)"
+done
 # Nothing of where or on what it was built: no build or source folder, no host name, no core count. A
 # host name shorter than a path turns up in any binary by chance, so only the texts are searched for it.
 holds() { grep -rlaF "${@:2}" -- "$1" "$scratch/unpacked" > "$scratch/found"; }

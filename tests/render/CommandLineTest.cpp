@@ -184,7 +184,7 @@ TEST_F (CommandLineTest, HelpListsEveryOptionWithItsRangeAndDefault)
            "--dynamics-amount PERCENT   0 to 100 %, default 40", "--seed N", "--block-size N", "--bits 16|24|32",
            "--state FILE", "--save-state FILE", "--plot FILE.png", "--demo", "-q,--quiet", "--version", "-h,--help",
            "--dither tpdf|none", "-o,--output-folder FOLDER", "vacillo-render [options] INPUT... -o FOLDER",
-           "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage." })
+           "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage, 128 + N stopped by signal N" })
         EXPECT_TRUE (help.contains (line)) << line;
 }
 

@@ -64,6 +64,11 @@ const LengthCase lengthCases[] = {
     // WAV turns into RF64 past 4 GiB, and FLAC counts its frames in 36 bits.
     { "out.wav", 2, 32, fourGiBStereo16 * 4, true },
     { "out.flac", 2, 24, fourGiBStereo16 * 4, true },
+    // Audio a few bytes short of 4 GiB: the writer would stay with RIFF, whose size the header overflows.
+    { "out.wav", 2, 32, fourGiBStereo16 / 2 - 14, false },
+    { "out.wav", 1, 16, fourGiBStereo16 * 2 - 1, false },
+    { "out.wav", 2, 32, fourGiBStereo16 / 2 - 512, true },
+    { "out.wav", 2, 32, fourGiBStereo16 / 2, true },
 };
 } // namespace
 
@@ -81,7 +86,10 @@ TEST_P (OutputFormatLengthTest, RefusesARenderTooLongForTheFormatBeforeItStarts)
 
     if (! length.fits)
     {
-        EXPECT_TRUE (result.getErrorMessage().contains ("more than an AIFF file holds")) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains (juce::String (length.output).endsWith (".wav")
+                                                            ? "just short of the 4 GiB at which a WAV file becomes RF64"
+                                                            : "more than an AIFF file holds"))
+            << result.getErrorMessage();
     }
 }
 

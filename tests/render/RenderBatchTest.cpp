@@ -136,3 +136,16 @@ INSTANTIATE_TEST_SUITE_P (
         BatchUsageCase { "DepthTheFormatLacks", { "a.wav", "b.flac", "--bits", "32", "-o", "rendered" }, "--bits" },
         BatchUsageCase { "FolderMissing", { "a.wav", "-o" }, "--output-folder" }),
     [] (const auto& testParam) { return std::string (testParam.param.name); });
+
+TEST_F (RenderBatchTest, NamesAsLongAsTheFolderHoldsAreWritten)
+{
+    // 255 bytes, the most a folder holds: the temporary file beside it takes a shorter name.
+    const auto name = juce::String::repeatedString ("z", 251) + ".wav";
+    writeSignal ("short.wav", 2);
+    writeSignal (name, 2);
+
+    const auto run = render ({ "-q", "short.wav", name, "-o", "rendered" });
+
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (listFiles (folder()), juce::StringArray (juce::String ("short.wav"), name));
+}

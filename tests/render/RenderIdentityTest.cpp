@@ -1,5 +1,8 @@
 #include "RenderFixture.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <unistd.h>
 
 // Whatever path names a file the renderer reads, no file it writes may be that file: the run is refused as
@@ -105,4 +108,42 @@ TEST_F (RenderPathTest, DotDotAfterALinkLeadsWhereTheShellsWould)
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (file ("elsewhere/sub/out.wav").existsAsFile());
     EXPECT_FALSE (file ("out.wav").exists());
+}
+
+TEST_F (RenderPathTest, OutputsThroughABindMountAreTheSameFile)
+{
+    // The same folder mounted a second time: the same files under other paths, none of them a link.
+    writeSignal ("in.wav", 2);
+    ASSERT_TRUE (file ("folder").createDirectory().wasOk());
+    ASSERT_TRUE (file ("mounted").createDirectory().wasOk());
+
+    if (::mount (file ("folder").getFullPathName().toRawUTF8(), file ("mounted").getFullPathName().toRawUTF8(), nullptr,
+                 MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount a folder here: " << strerror (errno);
+
+    const auto run = render ({ "-q", "in.wav", "folder/new.wav", "--save-state", "mounted/new.wav" });
+    ::umount (file ("mounted").getFullPathName().toRawUTF8());
+
+    EXPECT_EQ (run.exitCode, 2) << run.output;
+    EXPECT_TRUE (run.output.contains ("are the same file")) << run.output;
+    EXPECT_FALSE (file ("folder/new.wav").exists());
+}
+
+TEST_F (RenderPathTest, OutputThatIsALinkIsWrittenWhereItLeads)
+{
+    // As cp writes through a link: the link stays, and the file it leads to is the render, made if need be.
+    writeSignal ("in.wav", 2);
+    file ("target.wav").replaceWithText ("an earlier render");
+    ASSERT_EQ (::symlink ("target.wav", file ("link.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("made.wav", file ("dangling.wav").getFullPathName().toRawUTF8()), 0);
+
+    for (const auto* output : { "link.wav", "dangling.wav" })
+    {
+        const auto run = render ({ "-q", "in.wav", output });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (file (output).isSymbolicLink()) << output;
+    }
+
+    EXPECT_EQ (readAudio (file ("target.wav")).getNumSamples(), numSamples);
+    EXPECT_EQ (readAudio (file ("made.wav")).getNumSamples(), numSamples);
 }

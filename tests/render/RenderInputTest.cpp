@@ -4,6 +4,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -16,7 +18,10 @@ enum class Damage
     cutInData,      // one that stopped in the audio
     cutInLastFrame, // one that lost the final byte
     lyingLength,    // a data chunk announcing twice the bytes it holds
-    garbled         // bytes overwritten in the middle of the file
+    garbled,        // bytes overwritten in the middle of the file
+    cutAtAPage,     // an Ogg stream that ends where one of its pages does, before its last
+    lengthLeftOut,  // a FLAC stream whose header gives no length, as a stream written to a pipe leaves it
+    sizeOfNothing   // a WAV data chunk whose size says 0, with the audio after it
 };
 
 struct InputCase
@@ -112,6 +117,16 @@ const InputCase inputCases[] = {
       "cannot read this Ogg file" },
     { "OggOpusCutInLastFrame", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 22050, Damage::cutInLastFrame, 1,
       "cut short: the stream ends without its last page" },
+    { "OggVorbisCutAtAPage", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 22050, Damage::cutAtAPage, 1,
+      "cut short: the stream ends without its last page" },
+    { "OggOpusCutAtAPage", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 22050, Damage::cutAtAPage, 1,
+      "cut short: the stream ends without its last page" },
+
+    // No length to check against: refused, since a file cut short would look the same.
+    { "FlacWithoutLength", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::lengthLeftOut, 1,
+      "its header gives no length, so whether it is whole cannot be told" },
+    { "WavOfNoAnnouncedSize", wav | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::sizeOfNothing, 1,
+      "its header announces no audio, yet" },
 };
 
 void PrintTo (const InputCase& inputCase, std::ostream* stream) { *stream << inputCase.name; }
@@ -138,6 +153,18 @@ void writeWithSndfile (const juce::File& file, const juce::AudioBuffer<float>& s
     EXPECT_EQ (sf_close (handle), 0);
 }
 
+/** Rewrites the size of a WAV file's data chunk; the RIFF size stays as it was. */
+void writeDataChunkSize (juce::MemoryBlock& bytes, const std::function<uint32_t (uint32_t)>& newSize)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto offset = (size_t) (std::search (data, data + bytes.getSize(), "data", "data" + 4) - data) + 4;
+    ASSERT_LT (offset, bytes.getSize());
+    uint32_t size;
+    bytes.copyTo (&size, (int) offset, sizeof (size));
+    size = juce::ByteOrder::swapIfBigEndian (newSize (juce::ByteOrder::swapIfBigEndian (size)));
+    bytes.copyFrom (&size, (int) offset, sizeof (size));
+}
+
 void damage (const juce::File& file, Damage how)
 {
     juce::MemoryBlock bytes;
@@ -160,18 +187,39 @@ void damage (const juce::File& file, Damage how)
         for (auto i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 40; ++i)
             bytes[i] = (char) ~bytes[i];
         break;
-    case Damage::lyingLength:
+    case Damage::cutAtAPage:
     {
-        // The WAV data chunk's size, doubled; the RIFF size stays true.
-        const auto* data = static_cast<const char*> (bytes.getData());
-        const auto offset = (size_t) (std::search (data, data + bytes.getSize(), "data", "data" + 4) - data) + 4;
-        ASSERT_LT (offset, bytes.getSize());
-        uint32_t size;
-        bytes.copyTo (&size, (int) offset, sizeof (size));
-        size = juce::ByteOrder::swapIfBigEndian (2 * juce::ByteOrder::swapIfBigEndian (size));
-        bytes.copyFrom (&size, (int) offset, sizeof (size));
+        // Just before the last page, where the one before it ends: a page is its header's 27 bytes, its
+        // segment table, then its segments.
+        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+        size_t end = 0, endOfTheOneBefore = 0;
+
+        while (end < bytes.getSize())
+        {
+            const size_t numSegments = data[end + 26];
+            size_t pageSize = 27 + numSegments;
+
+            for (size_t i = 0; i < numSegments; ++i)
+                pageSize += data[end + 27 + i];
+
+            endOfTheOneBefore = std::exchange (end, end + pageSize);
+        }
+
+        ASSERT_EQ (end, bytes.getSize());
+        bytes.setSize (endOfTheOneBefore);
         break;
     }
+    case Damage::lengthLeftOut:
+        // STREAMINFO's 36-bit count of samples, after "fLaC", the block's header and 13 bytes of the block.
+        bytes[21] = (char) (bytes[21] & 0xf0);
+        std::fill_n (static_cast<char*> (bytes.getData()) + 22, 4, 0);
+        break;
+    case Damage::sizeOfNothing:
+        writeDataChunkSize (bytes, [] (uint32_t) { return 0u; });
+        break;
+    case Damage::lyingLength:
+        writeDataChunkSize (bytes, [] (uint32_t size) { return 2 * size; });
+        break;
     }
 
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));

@@ -142,3 +142,18 @@ TEST_F (RenderInterruption, MoreSignalsWhileItStopsLeaveNothingEither)
 
     EXPECT_EQ (listFiles (directory), juce::StringArray ({ "long.wav" }));
 }
+
+TEST_F (RenderInterruption, FolderMovedWhileItRendersKeepsNoTemporaryFile)
+{
+    // The output's folder is moved away during the render: the temporary file goes with it, and is removed
+    // there.
+    writeLongSilence (file ("long.wav"));
+    ASSERT_TRUE (file ("out").createDirectory().wasOk());
+    start ({ "-q", "long.wav", "out/out.wav" });
+
+    ASSERT_TRUE (waitUntil (30s, [&] { return isWriting ("out"); })) << juce::File (log()).loadFileAsString();
+    ASSERT_TRUE (file ("out").moveFileTo (file ("moved")));
+    stopWith ({ SIGTERM });
+
+    EXPECT_EQ (listFiles (directory), juce::StringArray ({ "long.wav" }));
+}

@@ -40,6 +40,11 @@ void makeFileWithMode (const juce::File& directory, const char* name, mode_t mod
     setMode (directory, name, mode);
 }
 
+void makePipe (const juce::File& directory, const char* name)
+{
+    ASSERT_EQ (mkfifo (directory.getChildFile (name).getFullPathName().toRawUTF8(), 0666), 0);
+}
+
 void writeAtRate (const juce::File& directory, const char* name, double rate)
 {
     juce::WavAudioFormat wav;
@@ -218,7 +223,9 @@ TEST_F (RenderReplaceTest, ReplacedFileKeepsItsPermissionsAndGroup)
     const auto* audioGroup = getgrnam ("audio");
     const bool mayChangeGroup = geteuid() == 0 && audioGroup != nullptr;
 
-    for (const mode_t mode : std::initializer_list<mode_t> { 0600, 0640, 0664 })
+    // Only the permission bits: a file of a render is never set-user-ID or set-group-ID.
+    for (const auto& [mode, kept] : std::initializer_list<std::pair<mode_t, mode_t>> {
+             { 0600, 0600 }, { 0640, 0640 }, { 0664, 0664 }, { 06755, 0755 } })
     {
         ASSERT_TRUE (output.replaceWithText ("an earlier render"));
         ASSERT_EQ (chmod (path, mode), 0);
@@ -233,7 +240,7 @@ TEST_F (RenderReplaceTest, ReplacedFileKeepsItsPermissionsAndGroup)
 
         struct stat info;
         ASSERT_EQ (stat (path, &info), 0);
-        EXPECT_EQ (info.st_mode & 07777, mode);
+        EXPECT_EQ (info.st_mode & 07777, kept);
 
         if (mayChangeGroup)
         {

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 
 // The built standalone application as a user runs it: from a terminal or a script, with or without a
 // display, quit by the system's signals, with whatever its settings file holds. Each test gives it a home
@@ -81,8 +82,8 @@ protected:
         if (! withDisplay)
             environment.push_back ({ "DISPLAY", "" });
 
-        application = std::make_unique<ChildProcess> (command, environment, logFile ("output"), SIGKILL,
-                                                      std::string(), logFile ("errors"));
+        application = std::make_unique<ChildProcess> (command, environment, logFile ("output"), SIGKILL, std::string(),
+                                                      logFile ("errors"));
     }
 
     /** Starts the application and waits for its window. */
@@ -156,6 +157,8 @@ const CommandLineCase commandLineCases[] = {
     { "Version", { "--version" }, false, 0, "vacillo " JucePlugin_VersionString "\n", "" },
     { "NoDisplay", {}, false, 1, "", "vacillo: cannot open a display" },
     { "UnexpectedArgument", { "--wobble" }, true, 2, "", "vacillo: unexpected argument '--wobble' (see --help)" },
+    { "HelpWithMore", { "--help", "extra" }, false, 2, "", "vacillo: unexpected argument '--help extra' (see --help)" },
+    { "VersionAfterMore", { "--", "--version" }, false, 2, "", "vacillo: unexpected argument" },
 };
 
 class StandaloneCommandLineTest : public StandaloneApplicationTest, public testing::WithParamInterface<CommandLineCase>
@@ -184,9 +187,43 @@ TEST_P (StandaloneCommandLineTest, AnswersWithoutAWindowOrAnAudioDevice)
 INSTANTIATE_TEST_SUITE_P (Cases, StandaloneCommandLineTest, testing::ValuesIn (commandLineCases),
                           [] (const auto& testParam) { return std::string (testParam.param.name); });
 
+TEST_F (StandaloneApplicationTest, AnswerThatCannotBeWrittenIsAFailure)
+{
+    application = std::make_unique<ChildProcess> (std::vector<std::string> { standalonePath(), "--help" },
+                                                  ChildProcess::Environment { { "DISPLAY", "" } }, "/dev/full", SIGKILL,
+                                                  std::string(), logFile ("errors"));
+    EXPECT_EQ (waitForExit(), 1);
+    EXPECT_TRUE (errors().startsWith ("vacillo: cannot write to standard output")) << errors();
+}
+
+TEST_F (StandaloneApplicationTest, SettingsThatCannotBeSavedAreNoQuietSuccess)
+{
+    // Where the settings' folder should be, a file: nothing can be saved there.
+    ASSERT_TRUE (home.getChildFile (".config").replaceWithText ("not a folder"));
+
+    startAndWaitForTheWindow();
+    ASSERT_TRUE (application->sendSignal (SIGTERM));
+    EXPECT_EQ (waitForExit(), 128 + SIGTERM);
+    EXPECT_TRUE (errors().contains ("vacillo: cannot save the settings in " + settingsFile().getFullPathName()))
+        << errors();
+}
+
 class StandaloneSignalTest : public StandaloneApplicationTest, public testing::WithParamInterface<int>
 {
 };
+
+TEST_P (StandaloneSignalTest, EndsWithItsStatusWhenItComesWhileStarting)
+{
+    // While it opens its audio devices (it has asked for a JACK server, which the test has none of): it quits
+    // once it can, with the status for the signal, and is not simply killed in the midst of opening them.
+    start ({});
+    ASSERT_TRUE (waitUntil (
+        60s,
+        [&] { return (output() + errors()).contains ("jack server is not running") || ! application->isRunning(); }));
+    ASSERT_TRUE (application->sendSignal (GetParam()));
+    EXPECT_EQ (waitForExit(), 128 + GetParam());
+    EXPECT_FALSE (application->wasKilledBySignal());
+}
 
 TEST_P (StandaloneSignalTest, QuitsAsItsCloseButtonDoesAndSavesTheSettings)
 {
@@ -220,10 +257,11 @@ TEST_P (StandaloneSignalTest, QuitsAsItsCloseButtonDoesAndSavesTheSettings)
 }
 
 INSTANTIATE_TEST_SUITE_P (Signals, StandaloneSignalTest, testing::Values (SIGTERM, SIGINT, SIGHUP),
-                          [] (const auto& testParam)
-                          { return std::string (testParam.param == SIGTERM  ? "SIGTERM"
-                                                : testParam.param == SIGINT ? "SIGINT"
-                                                                            : "SIGHUP"); });
+                          [] (const auto& testParam) {
+                              return std::string (testParam.param == SIGTERM  ? "SIGTERM"
+                                                  : testParam.param == SIGINT ? "SIGINT"
+                                                                              : "SIGHUP");
+                          });
 
 /** A settings file as a full disk, a crash or a hand edit leaves it. */
 struct DamageCase
@@ -262,12 +300,27 @@ std::string deeplyNested()
     return text;
 }
 
+std::string settingsWithState (const std::string& state)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"filterState\" val=\"" + state +
+           "\"/>\n</PROPERTIES>\n";
+}
+
 const DamageCase damageCases[] = {
     { "Empty", [] { return std::string(); }, true },
     { "RandomBytes", randomBytes, true },
     { "CutOff", [] { return wholeSettings ("0").substr (0, 100); }, true },
     { "NestedFiftyThousandDeep", deeplyNested, true },
     { "AnotherFile", [] { return std::string ("<?xml version=\"1.0\"?>\n<playlist/>\n"); }, true },
+    { "StateOfAnImpossibleSize", [] { return settingsWithState ("999999999999.VMjLgLV"); }, true },
+    { "StateThatIsNoBase64", [] { return settingsWithState ("12.!!!!"); }, true },
+    { "MuteGivenTwice",
+      []
+      {
+          auto text = wholeSettings ("1");
+          return text.insert (text.find ("</PROPERTIES>"), "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n");
+      },
+      true },
     { "GarbageForTheMute", [] { return wholeSettings ("banana"); }, false },
 };
 
@@ -290,9 +343,9 @@ TEST_P (StandaloneSettingsTest, StartsWithDefaultsAndKeepsTheDamagedFile)
     {
         ASSERT_TRUE (kept.existsAsFile());
         EXPECT_EQ (readBytes (kept), original);
-        EXPECT_EQ (errors().indexOf ("were damaged"), errors().lastIndexOf ("were damaged")) << errors();
-        EXPECT_TRUE (errors().contains ("vacillo: the settings in " + settingsFile().getFullPathName() +
-                                        " were damaged"))
+        EXPECT_EQ (errors().indexOf ("cannot be used"), errors().lastIndexOf ("cannot be used")) << errors();
+        EXPECT_TRUE (
+            errors().contains ("vacillo: the settings in " + settingsFile().getFullPathName() + " cannot be used ("))
             << errors();
     }
     else
@@ -305,6 +358,18 @@ TEST_P (StandaloneSettingsTest, StartsWithDefaultsAndKeepsTheDamagedFile)
     const auto settings = readSettings();
     EXPECT_TRUE (decodeState (settings->getValue ("filterState")) != nullptr) << settingsFile().loadFileAsString();
     EXPECT_TRUE (settings->getBoolValue ("shouldMuteInput", true));
+}
+
+TEST_F (StandaloneApplicationTest, PipeForSettingsIsSetAsideNotWaitedFor)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_EQ (mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0666), 0);
+
+    startAndWaitForTheWindow();
+    ASSERT_TRUE (application->sendSignal (SIGTERM));
+    EXPECT_EQ (waitForExit(), 128 + SIGTERM);
+    EXPECT_TRUE (errors().contains ("(it is not a regular file)")) << errors();
+    EXPECT_TRUE (settingsFile().getSiblingFile ("Vacillo.settings.damaged").exists());
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, StandaloneSettingsTest, testing::ValuesIn (damageCases),

@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-
 namespace
 {
 /** Windows come and go while the test looks: one that went between two questions is simply not there. */
