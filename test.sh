@@ -34,18 +34,49 @@ run_checked_ctest() {
         run_ctest "$@"
 }
 
-scripts/build.sh
-run_ctest build "$@"
+# A tree's tests run while the next tree builds: they spend most of their time waiting (for windows, child
+# programs, JACK), and the build, at a lower priority, leaves them the processor when they want it. One
+# tree's tests at a time; their output is shown when they end, and the first failure ends the run.
+scratch=$(mktemp -d)
+tests_running=
+trap 'if [ -n "$tests_running" ]; then kill -- -"$tests_running" 2>/dev/null || true; fi; rm -rf "$scratch"' EXIT
 
-scripts/build.sh --sanitize
-run_checked_ctest build-sanitize "$@"
+finish_tests() {
+    if [ -z "$tests_running" ]; then
+        return 0
+    fi
+    local status=0
+    wait "$tests_running" || status=$?
+    tests_running=
+    cat "$scratch/ctest.log"
+    return "$status"
+}
+
+start_tests() {
+    finish_tests
+    set -m # in a process group of their own, which the trap can end whole
+    "$@" > "$scratch/ctest.log" 2>&1 &
+    tests_running=$!
+    set +m
+}
+
+build() { nice -n 10 scripts/build.sh "$@"; }
+
+build
+start_tests run_ctest build "$@"
+
+build --sanitize
+start_tests run_checked_ctest build-sanitize "$@"
 
 if [ -n "$juce_dir" ]; then
     # The host built in build/ tests these bundles too, rather than a second copy of the framework for it.
-    VACILLO_HOST_TESTS_FROM="$PWD/build/tests/host/VacilloHostTests" scripts/build.sh --juce "$juce_dir"
-    run_ctest build-juce "$@"
+    VACILLO_HOST_TESTS_FROM="$PWD/build/tests/host/VacilloHostTests" build --juce "$juce_dir"
+    start_tests run_ctest build-juce "$@"
 
-    scripts/build.sh --sanitize --juce "$juce_dir" VacilloTests VacilloStateCorpusTests VacilloProcessCorpusTests \
+    build --sanitize --juce "$juce_dir" VacilloTests VacilloStateCorpusTests VacilloProcessCorpusTests \
         VacilloRenderTests vacillo-render
-    run_checked_ctest build-sanitize-juce -R '^(State|Process)\.|Render|CommandLineTest|QuantiserTest|ModulationEnvelope|Sndfile|OutputFormat' "$@"
+    start_tests run_checked_ctest build-sanitize-juce \
+        -R '^(State|Process)\.|Render|CommandLineTest|QuantiserTest|ModulationEnvelope|Sndfile|OutputFormat' "$@"
 fi
+
+finish_tests
