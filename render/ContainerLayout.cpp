@@ -223,7 +223,7 @@ private:
 
 juce::Result ContainerLayout::findAudio (juce::InputStream& stream, Audio& audio) { return Walk (stream).run (audio); }
 
-bool ContainerLayout::endsWithLastOggPage (juce::InputStream& stream)
+std::optional<juce::int64> ContainerLayout::findOggEnd (juce::InputStream& stream)
 {
     // A page is a 27-byte header, a table of up to 255 segment sizes and up to 255 segments of 255 bytes.
     constexpr juce::int64 largestPage = 27 + 255 + 255 * 255;
@@ -235,7 +235,7 @@ bool ContainerLayout::endsWithLastOggPage (juce::InputStream& stream)
 
     if (fileSize <= 0 || ! stream.setPosition (tailStart) ||
         stream.readIntoMemoryBlock (tail, (ssize_t) (fileSize - tailStart)) != (size_t) (fileSize - tailStart))
-        return false;
+        return std::nullopt;
 
     const auto* bytes = static_cast<const juce::uint8*> (tail.getData());
     const auto size = (juce::int64) tail.getSize();
@@ -256,9 +256,36 @@ bool ContainerLayout::endsWithLastOggPage (juce::InputStream& stream)
         for (int i = 0; i < numSegments; ++i)
             pageSize += bytes[start + 27 + i];
 
-        if (start + pageSize == size)
-            return (bytes[start + 5] & endOfStream) != 0;
+        if (start + pageSize != size)
+            continue;
+
+        if ((bytes[start + 5] & endOfStream) == 0)
+            return std::nullopt;
+
+        return (juce::int64) juce::ByteOrder::littleEndianInt64 (bytes + start + 6);
     }
 
-    return false;
+    return std::nullopt;
+}
+
+std::optional<juce::int64> ContainerLayout::findOpusPreSkip (juce::InputStream& stream)
+{
+    // The first page holds the identification header alone: "OpusHead", a version, the channel count, then
+    // the pre-skip in 16 bits.
+    juce::uint8 page[27 + 255 + 12];
+
+    if (! stream.setPosition (0) || stream.read (page, 27) != 27 || std::memcmp (page, "OggS", 4) != 0)
+        return std::nullopt;
+
+    const int numSegments = page[26];
+
+    if (stream.read (page + 27, numSegments + 12) != numSegments + 12)
+        return std::nullopt;
+
+    const auto* header = page + 27 + numSegments;
+
+    if (std::memcmp (header, "OpusHead", 8) != 0)
+        return std::nullopt;
+
+    return (juce::int64) juce::ByteOrder::littleEndianShort (header + 10);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_core/juce_core.h>
 
 /** Where the audio of a chunked container file lies, read from the container's own chunks: RIFF and RIFX
@@ -25,10 +27,14 @@ public:
     /** Reads the chunks from the stream's start; fails, saying why, when the audio cannot be placed. */
     static juce::Result findAudio (juce::InputStream& stream, Audio& audio);
 
-    /** Whether an Ogg stream ends with the page that says so (its end-of-stream flag), and that page ends
-        where the file does: a file cut at a page boundary ends on another page, and its decoder reaches
-        the end of what is left as if it were all. */
-    static bool endsWithLastOggPage (juce::InputStream& stream);
+    /** Where an Ogg stream ends, by its last page's granule position, when the file ends with the page that
+        says it is the last (its end-of-stream flag); none otherwise. A file cut at a page boundary ends on
+        another page, and its decoder reaches the end of what is left as if it were all. */
+    static std::optional<juce::int64> findOggEnd (juce::InputStream& stream);
+
+    /** The frames an Opus stream's decoder drops at its start (its pre-skip, at 48 kHz), from the stream's
+        first page; none when that page is not an Opus header. */
+    static std::optional<juce::int64> findOpusPreSkip (juce::InputStream& stream);
 
 private:
     class Walk;

@@ -27,8 +27,17 @@ void Interruption::install()
     for (const auto signal : signalsCaught)
         sigaddset (&action.sa_mask, signal);
 
+    // A signal the renderer was started with ignored stays ignored: `nohup` keeps a render going past a
+    // closed terminal that way, and a shell's background job past Ctrl-C.
     for (const auto signal : signalsCaught)
+    {
+        struct sigaction inherited = {};
+
+        if (sigaction (signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+
         sigaction (signal, &action, nullptr);
+    }
 }
 
 int Interruption::getSignal() noexcept { return caughtSignal.load(); }

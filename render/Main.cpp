@@ -1,4 +1,5 @@
 #include "RenderCommand.h"
+#include "plugin/StandardStreams.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,6 +11,8 @@
 
 int main (int argc, char* argv[])
 {
+    StandardStreams::keepOpen();
+
     // Past a file-size limit the system would end the process before it could delete its partial output;
     // ignored, the write fails instead and the render reports it.
     std::signal (SIGXFSZ, SIG_IGN);

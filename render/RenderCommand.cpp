@@ -45,16 +45,10 @@ int RenderCommand::run (const juce::StringArray& arguments)
         return fail (parsed, wrongUsage);
 
     if (options.showHelp)
-    {
-        std::cout << commandLine.getHelp();
-        return success;
-    }
+        return answer (commandLine.getHelp().toStdString());
 
     if (options.showVersion)
-    {
-        std::cout << "vacillo-render " << JucePlugin_VersionString << std::endl;
-        return success;
-    }
+        return answer ("vacillo-render " JucePlugin_VersionString "\n");
 
     Interruption::install();
     const auto rendered = renderAll (options);
@@ -63,6 +57,18 @@ int RenderCommand::run (const juce::StringArray& arguments)
         return stopBySignal (signal);
 
     return rendered.failed() ? fail (rendered, failedToReadOrWrite) : success;
+}
+
+int RenderCommand::answer (const std::string& text)
+{
+    // A full disk or a closed pipe is no answer.
+    if (! (std::cout << text).flush())
+    {
+        std::cerr << "vacillo-render: cannot write to standard output" << std::endl;
+        return failedToReadOrWrite;
+    }
+
+    return success;
 }
 
 juce::Result RenderCommand::renderAll (const RenderOptions& options)

@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <string>
 
 /** One run of vacillo-render, from its arguments to its exit status. Help and version go to standard
     output, failures to standard error. Everything the run reads is checked before anything is written:
@@ -47,6 +48,8 @@ private:
         std::optional<juce::MemoryBlock> state;
     };
 
+    /** Prints the answer to --help or --version; fails when it cannot be written. */
+    static int answer (const std::string& text);
     static juce::Result renderAll (const RenderOptions& options);
     static juce::Result checkOutputs (const RenderOptions& options);
     static juce::Result checkInputs (const RenderOptions& options, Sources& sources);

@@ -248,11 +248,9 @@ juce::Result SndfileReader::checkLength()
         return juce::Result::fail ("cannot read this " + getLibraryFormatName (type) + " file: the renderer reads " +
                                    typesRead);
 
-    // An Ogg stream's length is the position its last page gives, and that page says it is the last.
-    if (type == SF_FORMAT_OGG &&
-        (info.frames == SF_COUNT_MAX ||
-         ! lookAside ([] (InputFile& file) { return ContainerLayout::endsWithLastOggPage (file); })))
-        return juce::Result::fail ("cut short: the stream ends without its last page");
+    if (type == SF_FORMAT_OGG)
+        if (const auto whole = checkOggEnd(); whole.failed())
+            return whole;
 
     // A stream written to a pipe leaves its length out of the header, and so does a cut one.
     if (info.frames == SF_COUNT_MAX)
@@ -266,6 +264,41 @@ juce::Result SndfileReader::checkLength()
     // and the decoder stops at a cut or at a damaged frame alike.
     if (lengthInSamples > 0 && readFrames (lengthInSamples - 1, 1) < 1)
         return juce::Result::fail (describeDecoderStop (countFramesDecoded()));
+
+    if (decoderError.isNotEmpty())
+        return juce::Result::fail (decoderError);
+
+    return juce::Result::ok();
+}
+
+juce::Result SndfileReader::checkOggEnd()
+{
+    // An Ogg stream's length is the position its last page gives, and that page says it is the last.
+    const auto end = lookAside ([] (InputFile& file) { return ContainerLayout::findOggEnd (file); });
+
+    if (info.frames == SF_COUNT_MAX || ! end.has_value())
+        return juce::Result::fail ("cut short: the stream ends without its last page");
+
+    // The library measures a stream by what it can decode, which a damaged page in the middle shortens: the
+    // last page says how long it is. An Opus stream counts at 48 kHz, after the frames its decoder drops.
+    auto announced = *end;
+
+    if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS)
+    {
+        const auto preSkip = lookAside ([] (InputFile& file) { return ContainerLayout::findOpusPreSkip (file); });
+
+        if (! preSkip.has_value())
+            return juce::Result::fail ("cannot tell whether it is whole: its first page is no Opus header");
+
+        // Split, so that no product overflows whatever number the page holds.
+        constexpr juce::int64 opusRate = 48000;
+        const auto frames48k = juce::jmax ((juce::int64) 0, juce::jmax ((juce::int64) 0, announced) - *preSkip);
+        announced = frames48k / opusRate * info.samplerate + frames48k % opusRate * info.samplerate / opusRate;
+    }
+
+    if (info.frames < announced)
+        return juce::Result::fail ("cut short or damaged: its last page announces " + juce::String (announced) +
+                                   " frames, the decoder reads " + juce::String (info.frames));
 
     return juce::Result::ok();
 }
@@ -343,6 +376,13 @@ int SndfileReader::readFrames (juce::int64 start, int numFrames)
 
     const auto got = (int) sf_readf_float (handle, interleaved.data(), numFrames);
     position = start + got;
+
+    // A decoder that met a damaged frame says so on this read only (FLAC's lost sync, a frame's checksum),
+    // and goes on with silence in its place.
+    if (sf_error (handle) != SF_ERR_NO_ERROR && decoderError.isEmpty())
+        decoderError = "damaged at frame " + juce::String (start) + " or after it: " +
+                       juce::String (sf_strerror (handle)).fromLastOccurrenceOf ("Error : ", false, false);
+
     return got;
 }
 
@@ -363,6 +403,12 @@ bool SndfileReader::readSamples (int* const* destChannels, int numDestChannels, 
                     dest[startOffsetInDestBuffer + done + i] = interleaved[(size_t) (i * info.channels + c)];
 
         done += got;
+
+        if (decoderError.isNotEmpty())
+        {
+            problem = source.getFullPathName() + ": " + decoderError;
+            return false;
+        }
 
         if (got < wanted)
         {

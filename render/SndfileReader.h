@@ -41,6 +41,7 @@ private:
     static std::unique_ptr<SndfileReader> openInput (const juce::File& file, juce::Result& result);
     juce::Result checkLength();
     juce::Result checkContainer();
+    juce::Result checkOggEnd();
 
     /** Looks at the file through the same stream as the library, which expects to find it where it left it. */
     template <typename Look> auto lookAside (Look&& look)
@@ -62,4 +63,5 @@ private:
     std::vector<float> interleaved;
     juce::int64 position = 0;
     juce::String problem;
+    juce::String decoderError; // the first damage a read met
 };

@@ -1,6 +1,7 @@
 #include "StandaloneApplication.h"
 
 #include "StandaloneSettings.h"
+#include "plugin/StandardStreams.h"
 
 #include <atomic>
 #include <csignal>
@@ -46,15 +47,28 @@ sigset_t getQuitSignals()
     return signals;
 }
 
+// The quit signals the application was started with ignored (`nohup vacillo`): they stay ignored.
+sigset_t ignoredAtStart;
+
 /** Holds the quit signals from the moment the program starts, before the framework puts a handler of its own
     on SIGINT, until the application's handler takes them: none is lost, and none quits without its status. */
 bool holdQuitSignals()
 {
+    sigemptyset (&ignoredAtStart);
+
+    for (const auto signal : quitSignals)
+        if (struct sigaction inherited = {};
+            sigaction (signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            sigaddset (&ignoredAtStart, signal);
+
     const auto signals = getQuitSignals();
     return pthread_sigmask (SIG_BLOCK, &signals, nullptr) == 0;
 }
 
 [[maybe_unused]] const bool quitSignalsHeld = holdQuitSignals();
+
+// Before the framework opens files of its own, one of which would take a closed standard output's place.
+[[maybe_unused]] const bool standardStreamsOpen = (StandardStreams::keepOpen(), true);
 
 constexpr int signalCheckIntervalMs = 100;
 } // namespace
@@ -242,8 +256,11 @@ void StandaloneApplication::catchQuitSignals()
     action.sa_flags = SA_RESTART;
     action.sa_mask = getQuitSignals();
 
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+
     for (const auto signal : quitSignals)
-        sigaction (signal, &action, nullptr);
+        sigaction (signal, sigismember (&ignoredAtStart, signal) ? &ignore : &action, nullptr);
 
     const auto signals = getQuitSignals();
     pthread_sigmask (SIG_UNBLOCK, &signals, nullptr);

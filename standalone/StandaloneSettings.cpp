@@ -1,5 +1,7 @@
 #include "StandaloneSettings.h"
 
+#include "plugin/PluginProcessor.h"
+#include "plugin/StateLoader.h"
 #include "plugin/XmlScreen.h"
 
 #include <cerrno>
@@ -112,31 +114,47 @@ juce::Result StandaloneSettings::checkValues (const juce::XmlElement& properties
 
         names.add (name);
 
-        if (name == stateKey && ! isSavedState (value->getStringAttribute ("val")))
-            return juce::Result::fail ("its saved state of the effect is broken");
+        if (name == stateKey)
+            if (const auto state = checkSavedState (value->getStringAttribute ("val")); state.failed())
+                return state;
     }
 
     return juce::Result::ok();
 }
 
-bool StandaloneSettings::isSavedState (const juce::String& text)
+juce::Result StandaloneSettings::checkSavedState (const juce::String& text)
 {
     // The framework's form: the block's size, a dot, then the bytes. The size is checked first, since the
     // framework would set aside that much memory before it looked at the bytes. None at all is no state.
     if (text.isEmpty())
-        return true;
+        return juce::Result::ok();
 
+    const auto broken = juce::Result::fail ("its saved state of the effect is broken");
     const auto size = text.upToFirstOccurrenceOf (".", false, false);
 
     if (size.isEmpty() || ! size.containsOnly ("0123456789") || size.length() > 8 ||
         size.getLargeIntValue() > largestFileBytes)
-        return false;
+        return broken;
 
     // The framework's decoder skips what is not of its alphabet, so a garbled value would pass it: six bits a
     // character, exactly as many as the size needs, all of the alphabet.
     const auto bytes = text.fromFirstOccurrenceOf (".", false, false);
-    return bytes.length() == (size.getLargeIntValue() * 8 + 5) / 6 &&
-           bytes.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+    juce::MemoryBlock block;
+
+    if (bytes.length() != (size.getLargeIntValue() * 8 + 5) / 6 ||
+        ! bytes.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+") ||
+        ! block.fromBase64Encoding (text))
+        return broken;
+
+    // Whole, and still the effect would refuse it and start with its defaults: the user's state would be
+    // lost at the next save.
+    VacilloAudioProcessor scratch;
+    const auto loaded = StateLoader (scratch.parameterTree).load (block.getData(), (int) block.getSize());
+
+    if (loaded.failed())
+        return juce::Result::fail ("its saved state of the effect is refused: " + loaded.getErrorMessage());
+
+    return juce::Result::ok();
 }
 
 void StandaloneSettings::keepInputMutedUnlessTurnedOff (juce::PropertySet& settings)

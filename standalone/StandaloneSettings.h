@@ -20,7 +20,7 @@ public:
 
     /** Moves a settings file that the application cannot use (it is damaged, not what the application
         writes, not a file, or unreadable) out of the way, to a name of its own beside it
-        ("Vacillo.settings.damaged", or "Vacillo.settings (2).damaged" when that is taken), so that the
+        ("Vacillo.settings.damaged", or "Vacillo.settings(2).damaged" when that is taken), so that the
         application starts with its defaults and the user keeps the file. Says what was done, or nothing when
         the file is fine or there is none. */
     static juce::String setAsideIfDamaged (const juce::File& file);
@@ -33,6 +33,7 @@ private:
     static juce::Result check (const juce::File& file);
     static juce::Result checkValues (const juce::XmlElement& properties);
 
-    /** Whether a value holds the effect's state as the framework encodes it, of no more than the file's size. */
-    static bool isSavedState (const juce::String& text);
+    /** Whether a value holds a state the effect loads, encoded as the framework encodes it, of no more than
+        the file's size. */
+    static juce::Result checkSavedState (const juce::String& text);
 };

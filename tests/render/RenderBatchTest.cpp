@@ -65,6 +65,28 @@ TEST_F (RenderBatchTest, FilesRenderedAtTheSameTimeAreTheFilesRenderedOneAfterAn
         EXPECT_EQ (readBytes (file ("four").getChildFile (name)), readBytes (file ("one").getChildFile (name))) << name;
 }
 
+TEST_F (RenderBatchTest, ManyFilesNeedNoMoreOpenAtOnceThanItsJobs)
+{
+    // More inputs than the process may have open at once: each is closed once it is checked, and opened
+    // again only by its job.
+    constexpr int numInputs = 60;
+    const auto original = writeSignal ("original.wav", 2);
+    juce::StringArray arguments { "-q", "-j", "2" };
+
+    for (int i = 0; i < numInputs; ++i)
+    {
+        const auto name = "in" + juce::String (i) + ".wav";
+        ASSERT_TRUE (original.copyFileTo (file (name)));
+        arguments.add (name);
+    }
+
+    arguments.addArray ({ "-o", "rendered" });
+    const auto run = renderWithOpenFileLimit (32, arguments);
+
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (listFiles (folder()).size(), numInputs);
+}
+
 TEST_F (RenderBatchTest, UnreadableInputStopsTheRunBeforeAnythingIsWritten)
 {
     writeSignal ("a.wav", 2);

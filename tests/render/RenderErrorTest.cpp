@@ -116,3 +116,25 @@ TEST_F (RenderReplaceTest, FailedRenderLeavesAnExistingOutputAlone)
     EXPECT_EQ (file ("out.wav").loadFileAsString(), "an earlier render");
     EXPECT_EQ (directory.getNumberOfChildFiles (juce::File::findFiles), 2);
 }
+
+class RenderAnswerTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (RenderAnswerTest, AnswerThatCannotBeWrittenIsAFailure)
+{
+    // Standard output on a full disk, or closed: the answer is not given, and the status says so.
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (
+        juce::StringArray { "sh", "-c", juce::String ("exec \"$0\" ") + GetParam(), VACILLO_RENDER_EXECUTABLE },
+        juce::ChildProcess::wantStdErr));
+    const auto errors = process.readAllProcessOutput();
+    ASSERT_TRUE (process.waitForProcessToFinish (60000));
+
+    EXPECT_EQ (process.getExitCode(), 1u) << errors;
+    EXPECT_TRUE (errors.contains ("vacillo-render: cannot write to standard output")) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P (Redirections, RenderAnswerTest,
+                          ::testing::Values ("--help >/dev/full", "--version >/dev/full", "--help >&-",
+                                             "--version >&-"));

@@ -27,8 +27,18 @@ RenderFixture::Run RenderFixture::render (const juce::StringArray& arguments) co
 
 RenderFixture::Run RenderFixture::renderWithFileSizeLimit (juce::int64 bytes, const juce::StringArray& arguments) const
 {
+    return renderWithLimit ("--fsize=" + juce::String (bytes), arguments);
+}
+
+RenderFixture::Run RenderFixture::renderWithOpenFileLimit (int files, const juce::StringArray& arguments) const
+{
+    return renderWithLimit ("--nofile=" + juce::String (files), arguments);
+}
+
+RenderFixture::Run RenderFixture::renderWithLimit (const juce::String& limit, const juce::StringArray& arguments) const
+{
     // prlimit sets the limit on itself and then becomes the renderer, which inherits it.
-    juce::StringArray commandLine { "prlimit", "--fsize=" + juce::String (bytes), "--", VACILLO_RENDER_EXECUTABLE };
+    juce::StringArray commandLine { "prlimit", limit, "--", VACILLO_RENDER_EXECUTABLE };
     commandLine.addArray (arguments);
     return run (commandLine);
 }
@@ -147,4 +157,23 @@ juce::StringArray RenderFixture::listFiles (const juce::File& folder)
 
     names.sort (false);
     return names;
+}
+
+void RenderFixture::writeFormatChunk16BitStereo (juce::OutputStream& header, int rate)
+{
+    header.write ("fmt ", 4);
+    header.writeInt (16);
+    header.writeShort (1); // integer PCM
+    header.writeShort (2);
+    header.writeInt (rate);
+    header.writeInt (rate * 4);
+    header.writeShort (4);
+    header.writeShort (16);
+}
+
+void RenderFixture::writeHeaderAndHole (const juce::File& file, const juce::MemoryOutputStream& header,
+                                        juce::int64 length)
+{
+    ASSERT_TRUE (file.replaceWithData (header.getData(), header.getDataSize()));
+    ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) length), 0);
 }

@@ -39,6 +39,9 @@ protected:
         full disk. */
     Run renderWithFileSizeLimit (juce::int64 bytes, const juce::StringArray& arguments) const;
 
+    /** The same, with at most this many files open at once in the process. */
+    Run renderWithOpenFileLimit (int files, const juce::StringArray& arguments) const;
+
     /** The same as a user who owns none of the files and is in none of their groups ("nobody"), so that
         permissions apply also where the tests run as root. The scratch directory is opened to everyone. */
     Run renderAsAnotherUser (const juce::StringArray& arguments) const;
@@ -57,8 +60,15 @@ protected:
     /** Every file and folder below `folder`, by relative path, sorted. */
     static juce::StringArray listFiles (const juce::File& folder);
 
+    /** The "fmt " chunk of 16-bit stereo PCM at this rate, as a WAV or an RF64 header holds it. */
+    static void writeFormatChunk16BitStereo (juce::OutputStream& header, int rate);
+
+    /** A file of this header and then zeros up to its length, which the file system holds as a hole. */
+    static void writeHeaderAndHole (const juce::File& file, const juce::MemoryOutputStream& header, juce::int64 length);
+
     juce::File directory;
 
 private:
     Run run (const juce::StringArray& commandLine) const;
+    Run renderWithLimit (const juce::String& prlimitOption, const juce::StringArray& arguments) const;
 };

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <utility>
 
 namespace
 {
@@ -21,7 +20,8 @@ enum class Damage
     garbled,        // bytes overwritten in the middle of the file
     cutAtAPage,     // an Ogg stream that ends where one of its pages does, before its last
     lengthLeftOut,  // a FLAC stream whose header gives no length, as a stream written to a pipe leaves it
-    sizeOfNothing   // a WAV data chunk whose size says 0, with the audio after it
+    sizeOfNothing,  // a WAV data chunk whose size says 0, with the audio after it
+    flipped         // one byte in the middle inverted, as a bad sector or a bad copy leaves it
 };
 
 struct InputCase
@@ -106,8 +106,9 @@ const InputCase inputCases[] = {
       "cut short or damaged: its header announces 4410 frames, the decoder reads 0" },
     { "FlacCutInLastFrame", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, framesMade, Damage::cutInLastFrame, 1,
       "cut short or damaged: its header announces 4410 frames, the decoder reads 4096" },
-    { "FlacGarbled", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 22050, Damage::garbled, 1,
-      "cut short or damaged: its header announces 22050 frames, the decoder reads" },
+    { "FlacGarbled", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 22050, Damage::garbled, 1, "or after it: " },
+    // One damaged frame: the FLAC decoder says so, and would go on with silence in its place.
+    { "FlacFlippedByte", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 22050, Damage::flipped, 1, "or after it: " },
     // An Ogg stream cut in its pages is malformed; one that lost its last page has no length.
     { "OggVorbisCutInData", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, framesMade, Damage::cutInData, 1,
       "cannot read this Ogg file" },
@@ -153,6 +154,28 @@ void writeWithSndfile (const juce::File& file, const juce::AudioBuffer<float>& s
     EXPECT_EQ (sf_close (handle), 0);
 }
 
+/** Where each page of an Ogg stream starts, and where the last one ends: a page is its header's 27 bytes,
+    its segment table, then its segments. */
+std::vector<size_t> findOggPages (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    std::vector<size_t> starts { 0 };
+
+    while (starts.back() + 27 <= bytes.getSize())
+    {
+        const size_t start = starts.back();
+        const size_t numSegments = data[start + 26];
+        size_t pageSize = 27 + numSegments;
+
+        for (size_t i = 0; i < numSegments; ++i)
+            pageSize += data[start + 27 + i];
+
+        starts.push_back (start + pageSize);
+    }
+
+    return starts;
+}
+
 /** Rewrites the size of a WAV file's data chunk; the RIFF size stays as it was. */
 void writeDataChunkSize (juce::MemoryBlock& bytes, const std::function<uint32_t (uint32_t)>& newSize)
 {
@@ -183,30 +206,20 @@ void damage (const juce::File& file, Damage how)
     case Damage::cutInLastFrame:
         bytes.setSize (bytes.getSize() - 1);
         break;
+    case Damage::flipped:
+        bytes[bytes.getSize() / 2] = (char) ~bytes[bytes.getSize() / 2];
+        break;
     case Damage::garbled:
         for (auto i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 40; ++i)
             bytes[i] = (char) ~bytes[i];
         break;
     case Damage::cutAtAPage:
     {
-        // Just before the last page, where the one before it ends: a page is its header's 27 bytes, its
-        // segment table, then its segments.
-        const auto* data = static_cast<const juce::uint8*> (bytes.getData());
-        size_t end = 0, endOfTheOneBefore = 0;
-
-        while (end < bytes.getSize())
-        {
-            const size_t numSegments = data[end + 26];
-            size_t pageSize = 27 + numSegments;
-
-            for (size_t i = 0; i < numSegments; ++i)
-                pageSize += data[end + 27 + i];
-
-            endOfTheOneBefore = std::exchange (end, end + pageSize);
-        }
-
-        ASSERT_EQ (end, bytes.getSize());
-        bytes.setSize (endOfTheOneBefore);
+        // Just before the last page.
+        const auto pages = findOggPages (bytes);
+        ASSERT_GE (pages.size(), 3u);
+        ASSERT_EQ (pages.back(), bytes.getSize());
+        bytes.setSize (pages[pages.size() - 2]);
         break;
     }
     case Damage::lengthLeftOut:
@@ -274,3 +287,42 @@ TEST_P (RenderInputTest, RendersAtTheInputsRateAndLengthOrRefusesItByName)
 
 INSTANTIATE_TEST_SUITE_P (Cases, RenderInputTest, ::testing::ValuesIn (inputCases),
                           [] (const auto& testParam) { return std::string (testParam.param.name); });
+
+/** An Ogg stream four times the signal's length, long enough to have pages between its headers and its last. */
+class RenderOggDamageTest : public RenderFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (RenderOggDamageTest, PageDamagedInTheMiddleIsRefused)
+{
+    // The decoder skips a page whose checksum fails: the library then counts, or decodes, fewer frames than
+    // the last page gives.
+    constexpr int frames = 4 * numSamples;
+    const auto piece = makeSignal (2);
+    juce::AudioBuffer<float> signal (2, frames);
+
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 2; ++c)
+            signal.copyFrom (c, i * numSamples, piece, c, 0, numSamples);
+
+    const auto encoding = GetParam();
+    writeWithSndfile (file ("in.ogg"), signal, SF_FORMAT_OGG | encoding, encoding == SF_FORMAT_OPUS ? 48000 : 44100,
+                      frames);
+
+    auto bytes = readBytes (file ("in.ogg"));
+    const auto pages = findOggPages (bytes);
+    ASSERT_GE (pages.size(), 5u) << "headers, two pages of audio and the end";
+    const auto middle = (pages[pages.size() - 3] + pages[pages.size() - 2]) / 2;
+    static_cast<char*> (bytes.getData())[middle] ^= 0x5a;
+    ASSERT_TRUE (file ("in.ogg").replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto run = render ({ "in.ogg", "out.wav" });
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("cut short or damaged: its ")) << run.output;
+    EXPECT_TRUE (run.output.contains ("announces " + juce::String (frames) + " frames")) << run.output;
+    EXPECT_FALSE (file ("out.wav").exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Encodings, RenderOggDamageTest, ::testing::Values (SF_FORMAT_VORBIS, SF_FORMAT_OPUS),
+                          [] (const auto& testParam)
+                          { return std::string (testParam.param == SF_FORMAT_OPUS ? "Opus" : "Vorbis"); });

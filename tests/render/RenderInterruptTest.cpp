@@ -16,41 +16,39 @@ using namespace std::chrono_literals;
 
 namespace
 {
-/** A WAV file of silence long enough that no render of it ends before the test has stopped it: twenty
-    minutes of 16-bit stereo at 48 kHz, whose audio the file system holds as a hole, not on the disk. */
-void writeLongSilence (const juce::File& file)
-{
-    constexpr juce::uint32 frames = 48000 * 60 * 20;
-    constexpr juce::uint32 dataBytes = frames * 4;
-
-    juce::MemoryOutputStream header;
-    header.write ("RIFF", 4);
-    header.writeInt ((int) (36 + dataBytes));
-    header.write ("WAVEfmt ", 8);
-    header.writeInt (16);
-    header.writeShort (1);
-    header.writeShort (2);
-    header.writeInt (48000);
-    header.writeInt (48000 * 4);
-    header.writeShort (4);
-    header.writeShort (16);
-    header.write ("data", 4);
-    header.writeInt ((int) dataBytes);
-
-    ASSERT_TRUE (file.replaceWithData (header.getData(), header.getDataSize()));
-    ASSERT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (header.getDataSize() + dataBytes)), 0);
-}
-
 const int signalsStopping[] = { SIGINT, SIGTERM, SIGHUP };
 } // namespace
 
 class RenderInterruption : public RenderFixture
 {
 protected:
-    /** Starts the renderer on these arguments, in the scratch folder. */
-    void start (const juce::StringArray& arguments)
+    /** A WAV file of silence long enough that no render of it ends before the test has stopped it: twenty
+        minutes of 16-bit stereo at 48 kHz, whose audio the file system holds as a hole, not on the disk. */
+    static void writeLongSilence (const juce::File& file)
     {
-        std::vector<std::string> command { VACILLO_RENDER_EXECUTABLE };
+        constexpr juce::uint32 frames = 48000 * 60 * 20;
+        constexpr juce::uint32 dataBytes = frames * 4;
+
+        juce::MemoryOutputStream header;
+        header.write ("RIFF", 4);
+        header.writeInt ((int) (36 + dataBytes));
+        header.write ("WAVE", 4);
+        writeFormatChunk16BitStereo (header, 48000);
+        header.write ("data", 4);
+        header.writeInt ((int) dataBytes);
+        writeHeaderAndHole (file, header, (juce::int64) header.getDataSize() + dataBytes);
+    }
+
+    /** Starts the renderer on these arguments, in the scratch folder; with a signal's name, with that signal
+        ignored, as `nohup` starts a program. */
+    void start (const juce::StringArray& arguments, const std::string& ignoredSignal = {})
+    {
+        std::vector<std::string> command;
+
+        if (! ignoredSignal.empty())
+            command = { "sh", "-c", "trap '' " + ignoredSignal + "; exec \"$0\" \"$@\"" };
+
+        command.push_back (VACILLO_RENDER_EXECUTABLE);
 
         for (const auto& argument : arguments)
             command.push_back (argument.toStdString());
@@ -140,6 +138,21 @@ TEST_F (RenderInterruption, MoreSignalsWhileItStopsLeaveNothingEither)
     ASSERT_TRUE (waitUntil (30s, [&] { return isWriting ("."); })) << juce::File (log()).loadFileAsString();
     stopWith ({ SIGINT, SIGTERM, SIGHUP, SIGINT });
 
+    EXPECT_EQ (listFiles (directory), juce::StringArray ({ "long.wav" }));
+}
+
+TEST_F (RenderInterruption, SignalIgnoredAtTheStartStaysIgnored)
+{
+    // Started as `nohup` starts it, a render goes on past a closed terminal.
+    writeLongSilence (file ("long.wav"));
+    start ({ "-q", "long.wav", "out.wav" }, "HUP");
+
+    ASSERT_TRUE (waitUntil (30s, [&] { return isWriting ("."); })) << juce::File (log()).loadFileAsString();
+    ASSERT_TRUE (renderer->sendSignal (SIGHUP));
+    std::this_thread::sleep_for (500ms); // many blocks: it looks for a signal after each
+    EXPECT_TRUE (renderer->isRunning());
+
+    stopWith ({ SIGTERM });
     EXPECT_EQ (listFiles (directory), juce::StringArray ({ "long.wav" }));
 }
 

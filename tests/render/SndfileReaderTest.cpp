@@ -3,8 +3,6 @@
 
 #include <sndfile.h>
 
-#include <unistd.h>
-
 namespace
 {
 struct SourceCase
@@ -119,18 +117,11 @@ TEST_F (SndfileReaderLargeTest, ReadsAnRf64FilePast4GiB)
     header.writeInt64 (numFrames * 4);                   // the data chunk's size
     header.writeInt64 (numFrames);
     header.writeInt (0); // no table of other chunks' sizes
-    header.write ("fmt ", 4);
-    header.writeInt (16);
-    header.writeShort (1); // integer PCM
-    header.writeShort (2);
-    header.writeInt (44100);
-    header.writeInt (44100 * 4);
-    header.writeShort (4);
-    header.writeShort (16);
+    writeFormatChunk16BitStereo (header, 44100);
     header.write ("data", 4);
     header.writeInt (-1);
-    ASSERT_TRUE (input.replaceWithData (header.getData(), header.getDataSize()));
-    ASSERT_EQ (truncate (input.getFullPathName().toRawUTF8(), (off_t) header.getDataSize() + numFrames * 4), 0);
+    writeHeaderAndHole (input, header, (juce::int64) header.getDataSize() + numFrames * 4);
+    ASSERT_FALSE (HasFatalFailure());
 
     const auto reader = openWithSndfile (input);
     ASSERT_NE (reader, nullptr);

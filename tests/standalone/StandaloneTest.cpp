@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
 
 // The built standalone application as a user runs it: from a terminal or a script, with or without a
 // display, quit by the system's signals, with whatever its settings file holds. Each test gives it a home
@@ -71,10 +72,17 @@ protected:
         juce::File (logFile ("errors")).deleteFile();
     }
 
-    /** Starts the application with these arguments, with the test's display or with none. */
-    void start (const std::vector<std::string>& arguments, bool withDisplay = true)
+    /** Starts the application with these arguments, with the test's display or with none; with a signal's
+        name, with that signal ignored, as `nohup` starts a program. */
+    void start (const std::vector<std::string>& arguments, bool withDisplay = true,
+                const std::string& ignoredSignal = {})
     {
-        std::vector<std::string> command { standalonePath() };
+        std::vector<std::string> command;
+
+        if (! ignoredSignal.empty())
+            command = { "sh", "-c", "trap '' " + ignoredSignal + "; exec \"$0\" \"$@\"" };
+
+        command.push_back (standalonePath());
         command.insert (command.end(), arguments.begin(), arguments.end());
 
         ChildProcess::Environment environment { { "HOME", home.getFullPathName().toStdString() },
@@ -87,9 +95,9 @@ protected:
     }
 
     /** Starts the application and waits for its window. */
-    void startAndWaitForTheWindow()
+    void startAndWaitForTheWindow (const std::string& ignoredSignal = {})
     {
-        start ({});
+        start ({}, true, ignoredSignal);
         const TopLevelWindows windows;
         ASSERT_TRUE (waitUntil (60s, [&] { return windows.isShown ("Vacillo") || ! application->isRunning(); }));
         ASSERT_TRUE (application->isRunning()) << "the application quit";
@@ -196,6 +204,17 @@ TEST_F (StandaloneApplicationTest, AnswerThatCannotBeWrittenIsAFailure)
     EXPECT_TRUE (errors().startsWith ("vacillo: cannot write to standard output")) << errors();
 }
 
+TEST_F (StandaloneApplicationTest, AnswerToAClosedStandardOutputIsAFailure)
+{
+    // The framework's own files must not take the closed stream's place and receive the answer.
+    application = std::make_unique<ChildProcess> (
+        std::vector<std::string> { "sh", "-c", "exec \"$0\" --version >&-", standalonePath() },
+        ChildProcess::Environment { { "DISPLAY", "" } }, logFile ("output"), SIGKILL, std::string(),
+        logFile ("errors"));
+    EXPECT_EQ (waitForExit(), 1);
+    EXPECT_TRUE (errors().startsWith ("vacillo: cannot write to standard output")) << errors();
+}
+
 TEST_F (StandaloneApplicationTest, SettingsThatCannotBeSavedAreNoQuietSuccess)
 {
     // Where the settings' folder should be, a file: nothing can be saved there.
@@ -256,6 +275,18 @@ TEST_P (StandaloneSignalTest, QuitsAsItsCloseButtonDoesAndSavesTheSettings)
     EXPECT_NEAR (savedSpeed.getDoubleValue(), 4.64, 1.0e-6) << savedSpeed;
 }
 
+TEST_F (StandaloneApplicationTest, SignalIgnoredAtTheStartStaysIgnored)
+{
+    // Started as `nohup` starts it, the application stays open past a closed terminal.
+    startAndWaitForTheWindow ("HUP");
+    ASSERT_TRUE (application->sendSignal (SIGHUP));
+    std::this_thread::sleep_for (1s); // ten times as long as it takes to notice a signal
+    EXPECT_TRUE (application->isRunning());
+
+    ASSERT_TRUE (application->sendSignal (SIGTERM));
+    EXPECT_EQ (waitForExit(), 128 + SIGTERM);
+}
+
 INSTANTIATE_TEST_SUITE_P (Signals, StandaloneSignalTest, testing::Values (SIGTERM, SIGINT, SIGHUP),
                           [] (const auto& testParam) {
                               return std::string (testParam.param == SIGTERM  ? "SIGTERM"
@@ -314,6 +345,8 @@ const DamageCase damageCases[] = {
     { "AnotherFile", [] { return std::string ("<?xml version=\"1.0\"?>\n<playlist/>\n"); }, true },
     { "StateOfAnImpossibleSize", [] { return settingsWithState ("999999999999.VMjLgLV"); }, true },
     { "StateThatIsNoBase64", [] { return settingsWithState ("12.!!!!"); }, true },
+    { "StateTheEffectRefuses", [] { return settingsWithState (encodeState (juce::XmlElement ("FOO")).toStdString()); },
+      true },
     { "MuteGivenTwice",
       []
       {
