@@ -251,10 +251,11 @@ void StandaloneApplication::catchQuitSignals()
 {
     // In place of the framework's own handler, which quits on SIGINT without saving anything; then the
     // signals held since the start may come.
+    const auto signals = getQuitSignals();
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     action.sa_flags = SA_RESTART;
-    action.sa_mask = getQuitSignals();
+    action.sa_mask = signals;
 
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
@@ -262,7 +263,6 @@ void StandaloneApplication::catchQuitSignals()
     for (const auto signal : quitSignals)
         sigaction (signal, sigismember (&ignoredAtStart, signal) ? &ignore : &action, nullptr);
 
-    const auto signals = getQuitSignals();
     pthread_sigmask (SIG_UNBLOCK, &signals, nullptr);
 }
 

@@ -130,10 +130,14 @@ juce::Result StandaloneSettings::checkSavedState (const juce::String& text)
         return juce::Result::ok();
 
     const auto broken = juce::Result::fail ("its saved state of the effect is broken");
-    const auto size = text.upToFirstOccurrenceOf (".", false, false);
+    const auto sizeText = text.upToFirstOccurrenceOf (".", false, false);
 
-    if (size.isEmpty() || ! size.containsOnly ("0123456789") || size.length() > 8 ||
-        size.getLargeIntValue() > largestFileBytes)
+    if (sizeText.isEmpty() || ! sizeText.containsOnly ("0123456789") || sizeText.length() > 8)
+        return broken;
+
+    const auto size = sizeText.getLargeIntValue();
+
+    if (size > largestFileBytes)
         return broken;
 
     // The framework's decoder skips what is not of its alphabet, so a garbled value would pass it: six bits a
@@ -141,7 +145,7 @@ juce::Result StandaloneSettings::checkSavedState (const juce::String& text)
     const auto bytes = text.fromFirstOccurrenceOf (".", false, false);
     juce::MemoryBlock block;
 
-    if (bytes.length() != (size.getLargeIntValue() * 8 + 5) / 6 ||
+    if (bytes.length() != (size * 8 + 5) / 6 ||
         ! bytes.containsOnly (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+") ||
         ! block.fromBase64Encoding (text))
         return broken;

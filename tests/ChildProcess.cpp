@@ -138,3 +138,11 @@ void ChildProcess::stop()
         reap (status);
     }
 }
+
+std::vector<std::string> ChildProcess::withSignalIgnored (const std::string& signalName,
+                                                          const std::vector<std::string>& command)
+{
+    std::vector<std::string> wrapped { "sh", "-c", "trap '' " + signalName + "; exec \"$0\" \"$@\"" };
+    wrapped.insert (wrapped.end(), command.begin(), command.end());
+    return wrapped;
+}

@@ -24,6 +24,11 @@ public:
                   const std::string& errorLogFile = {});
     ~ChildProcess();
 
+    /** The command as a shell starts it with this signal ("HUP", "INT", ...) ignored, as `nohup` does: the
+        program inherits the ignored signal. */
+    static std::vector<std::string> withSignalIgnored (const std::string& signalName,
+                                                       const std::vector<std::string>& command);
+
     bool isRunning();
 
     /** Sends the process a signal, as a user or the system would. */

@@ -43,15 +43,13 @@ protected:
         ignored, as `nohup` starts a program. */
     void start (const juce::StringArray& arguments, const std::string& ignoredSignal = {})
     {
-        std::vector<std::string> command;
-
-        if (! ignoredSignal.empty())
-            command = { "sh", "-c", "trap '' " + ignoredSignal + "; exec \"$0\" \"$@\"" };
-
-        command.push_back (VACILLO_RENDER_EXECUTABLE);
+        std::vector<std::string> command { VACILLO_RENDER_EXECUTABLE };
 
         for (const auto& argument : arguments)
             command.push_back (argument.toStdString());
+
+        if (! ignoredSignal.empty())
+            command = ChildProcess::withSignalIgnored (ignoredSignal, command);
 
         renderer = std::make_unique<ChildProcess> (command, ChildProcess::Environment {}, log().toStdString(), SIGKILL,
                                                    directory.getFullPathName().toStdString());

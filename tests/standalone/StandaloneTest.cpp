@@ -77,13 +77,11 @@ protected:
     void start (const std::vector<std::string>& arguments, bool withDisplay = true,
                 const std::string& ignoredSignal = {})
     {
-        std::vector<std::string> command;
+        std::vector<std::string> command { standalonePath() };
+        command.insert (command.end(), arguments.begin(), arguments.end());
 
         if (! ignoredSignal.empty())
-            command = { "sh", "-c", "trap '' " + ignoredSignal + "; exec \"$0\" \"$@\"" };
-
-        command.push_back (standalonePath());
-        command.insert (command.end(), arguments.begin(), arguments.end());
+            command = ChildProcess::withSignalIgnored (ignoredSignal, command);
 
         ChildProcess::Environment environment { { "HOME", home.getFullPathName().toStdString() },
                                                 { "JACK_NO_START_SERVER", "1" } };
