@@ -31,6 +31,7 @@ scripts/install-deps.sh --fuzz
 
 # Builds take turns with every other build of the work tree; the fuzzers themselves run at the lowest
 # priority, so that builds keep the machine.
+[ -e build.lock ] || : > build.lock
 (
     flock 9
     if [ ! -f "$tree/build.ninja" ]; then
@@ -41,7 +42,7 @@ scripts/install-deps.sh --fuzz
             -DVACILLO_BUILD_TESTS=OFF -DVACILLO_BUILD_BENCHMARKS=OFF
     fi
     cmake --build "$tree" --target VacilloStateFuzzer VacilloProcessFuzzer
-) 9> "${TMPDIR:-/tmp}/vacillo-build.lock"
+) 9< build.lock
 
 fuzz() # TARGET CORPUS FLAGS...
 {

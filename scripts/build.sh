@@ -5,9 +5,9 @@
 #   scripts/build.sh --juce DIR [TARGET...]                  build-juce/, Release, against the JUCE source tree DIR
 #   scripts/build.sh --sanitize --juce DIR [TARGET...]       build-sanitize-juce/, checked, against DIR
 # A checked tree runs AddressSanitizer and UBSan and keeps the framework's own assertions, which it logs so
-# that the tests fail on them. Without targets it builds everything. A lock keeps two builds from ever
-# running at once. With VACILLO_HOST_TESTS_FROM naming another tree's VacilloHostTests, build-juce/ runs
-# that host on its bundles instead of building one.
+# that the tests fail on them. Without targets it builds everything. A lock keeps two builds of one checkout
+# from ever running at once. With VACILLO_HOST_TESTS_FROM naming another tree's VacilloHostTests, build-juce/
+# runs that host on its bundles instead of building one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +28,11 @@ if [ "${1:-}" = --juce ]; then
     options+=(-DVACILLO_JUCE_DIR="$juce_dir")
 fi
 
-exec 9> "${TMPDIR:-/tmp}/vacillo-build.lock"
+# The lock guards this checkout's build trees, so it lives beside them: two checkouts, or two users, never
+# wait for each other, and nothing is written to a shared folder such as /tmp. It is opened for reading,
+# which is all a lock needs, so whoever created it first takes nothing from the others.
+[ -e build.lock ] || : > build.lock
+exec 9< build.lock
 flock 9
 
 host_tests=

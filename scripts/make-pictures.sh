@@ -10,6 +10,7 @@ mkdir -p docs
 for theme in light dark; do
     xvfb-run -a build/tools/vacillo-editor-snapshot "$theme" "docs/editor-$theme.png"
 done
-build/render/vacillo-render --quiet --demo --plot docs/demo-modulation.png "${TMPDIR:-/tmp}/vacillo-demo.wav"
-rm -f "${TMPDIR:-/tmp}/vacillo-demo.wav"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+build/render/vacillo-render --quiet --demo --plot docs/demo-modulation.png "$scratch/demo.wav"
 echo "Pictures written to $PWD/docs"
