@@ -149,10 +149,6 @@ const juce::String VacilloAudioProcessor::getName() const { return "Vacillo"; }
 
 void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    // The LV2 client prepares the processor once, as the host instantiates it, and sends what it is told
-    // with the first block after the host activates it.
-    tellLv2HostEveryValue();
-
     // processBlock stays silent until a usable rate comes.
     preparedRate = isUsableSampleRate (sampleRate) ? sampleRate : 0.0;
 
@@ -426,20 +422,6 @@ void VacilloAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     // A host has no use for the reason a block was refused: the current values simply stay.
     StateLoader (parameterTree).load (data, sizeInBytes);
-    tellLv2HostEveryValue();
-}
-
-/** An LV2 host keeps its own copy of each parameter's value, and learns a value only from the patch:Set
-    message that the LV2 client sends for a parameter it hears change. Neither a fresh instance's defaults
-    nor a restored value that happens to equal the current one is a change, so every value is announced.
-    Other formats' hosts read the values themselves and would record an announcement as the user's edit. */
-void VacilloAudioProcessor::tellLv2HostEveryValue()
-{
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 bool VacilloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -74,7 +74,6 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void recordSnappedDefaults();
-    void tellLv2HostEveryValue();
     /** The four modulators in the order a sample calls them: each path's pitch, then its dynamics, the left
         path's leaders before the right path's followers. */
     std::array<RandomModulator*, 4> modulatorsInCallOrder();

@@ -1,60 +1,55 @@
 #include "Lv2Host.h"
 
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/patch/patch.h>
-
-#include <memory>
-
-namespace
-{
-using Node = std::unique_ptr<LilvNode, decltype (&lilv_node_free)>;
-
-Node uriNode (LilvWorld* world, const char* uri) { return { lilv_new_uri (world, uri), lilv_node_free }; }
-} // namespace
-
-Lv2Host::Lv2Host (const char* bundleFolder, const char* pluginUri, double rate, int block)
-    : sampleRate (rate), blockSize (block), world (lilv_world_new()),
-      blockLength (block), options { { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__minBlockLength),
-                                       sizeof (int32_t), urids.map (LV2_ATOM__Int), &blockLength },
-                                     { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength),
-                                       sizeof (int32_t), urids.map (LV2_ATOM__Int), &blockLength },
-                                     { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } },
-      mapFeature { LV2_URID__map, &urids.mapFeature }, unmapFeature { LV2_URID__unmap, &urids.unmapFeature },
-      optionsFeature { LV2_OPTIONS__options, options }, boundedBlockLengthFeature { LV2_BUF_SIZE__boundedBlockLength,
-                                                                                    nullptr },
-      featureList { &mapFeature, &unmapFeature, &optionsFeature, &boundedBlockLengthFeature, nullptr }
+Lv2Host::Lv2Host (const char* bundleFolder, const char* pluginUri) : world (lilv_world_new())
 {
     // Only the build's own bundle, never a copy installed in the user's or the system's folders.
     const Node path (lilv_new_string (world, bundleFolder), lilv_node_free);
     lilv_world_set_option (world, LILV_OPTION_LV2_PATH, path.get());
     lilv_world_load_all (world);
 
-    const auto uri = uriNode (world, pluginUri);
-    plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri.get());
+    plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri (pluginUri).get());
 }
 
 Lv2Host::~Lv2Host() { lilv_world_free (world); }
 
-std::map<std::string, std::string> Lv2Host::propertiesByLabel() const
+Lv2Host::Node Lv2Host::uri (const char* text) const { return { lilv_new_uri (world, text), lilv_node_free }; }
+
+const LilvPort* Lv2Host::port (const std::string& symbol) const
 {
-    std::map<std::string, std::string> result;
-    const auto writable = uriNode (world, LV2_PATCH__writable);
-    LilvNodes* properties = lilv_plugin_get_value (plugin, writable.get());
-
-    LILV_FOREACH (nodes, i, properties)
-    {
-        const LilvNode* property = lilv_nodes_get (properties, i);
-        result[nodeText (property, LILV_NS_RDFS "label")] = lilv_node_as_uri (property);
-    }
-
-    lilv_nodes_free (properties);
-    return result;
+    const Node node (lilv_new_string (world, symbol.c_str()), lilv_node_free);
+    return lilv_plugin_get_port_by_symbol (plugin, node.get());
 }
 
-std::string Lv2Host::nodeText (const LilvNode* subject, const char* predicateUri) const
+uint32_t Lv2Host::indexOf (const std::string& symbol) const { return lilv_port_get_index (plugin, port (symbol)); }
+
+std::vector<std::string> Lv2Host::controlSymbols() const
 {
-    const auto predicate = uriNode (world, predicateUri);
-    const Node value (lilv_world_get (world, subject, predicate.get(), nullptr), lilv_node_free);
-    return value != nullptr ? lilv_node_as_string (value.get()) : std::string();
+    std::vector<std::string> symbols;
+
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index (plugin, index);
+
+        if (portIs (port, LV2_CORE__ControlPort))
+            symbols.emplace_back (lilv_node_as_string (lilv_port_get_symbol (plugin, port)));
+    }
+
+    return symbols;
+}
+
+bool Lv2Host::portIs (const LilvPort* port, const char* classUri) const
+{
+    return lilv_port_is_a (plugin, port, uri (classUri).get());
+}
+
+std::vector<std::string> Lv2Host::values (const LilvNode* subject, const char* predicateUri) const
+{
+    std::vector<std::string> result;
+    LilvNodes* nodes = lilv_world_find_nodes (world, subject, uri (predicateUri).get(), nullptr);
+
+    LILV_FOREACH (nodes, i, nodes)
+    result.emplace_back (lilv_node_as_string (lilv_nodes_get (nodes, i)));
+
+    lilv_nodes_free (nodes);
+    return result;
 }

@@ -3,37 +3,36 @@
 #include "UridMap.h"
 
 #include <lilv/lilv.h>
-#include <lv2/options/options.h>
 
-#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 /** What an LV2 host sets up once for a plug-in: a lilv world that sees only one folder of bundles, the
-    plug-in found there, and the features its instances get (URID map and unmap, options with the block
-    length, bounded block length). */
+    plug-in found there, the URID map its instances share, and what its description says. */
 class Lv2Host
 {
 public:
-    Lv2Host (const char* bundleFolder, const char* pluginUri, double sampleRate, int blockSize);
+    Lv2Host (const char* bundleFolder, const char* pluginUri);
     ~Lv2Host();
 
-    /** Each property the plug-in's description lists as patch:writable, by its rdfs:label. */
-    std::map<std::string, std::string> propertiesByLabel() const;
+    using Node = std::unique_ptr<LilvNode, decltype (&lilv_node_free)>;
 
-    const LV2_Feature* const* features() const { return featureList; }
+    Node uri (const char* text) const;
 
-    const double sampleRate;
-    const int blockSize;
+    /** The port with this symbol; null when the plug-in has none. */
+    const LilvPort* port (const std::string& symbol) const;
+    uint32_t indexOf (const std::string& symbol) const;
+
+    /** The symbols of the plug-in's control ports, in index order. */
+    std::vector<std::string> controlSymbols() const;
+
+    bool portIs (const LilvPort* port, const char* classUri) const;
+
+    /** Every object of (subject, predicate) in the world, as text. */
+    std::vector<std::string> values (const LilvNode* subject, const char* predicateUri) const;
 
     UridMap urids;
     LilvWorld* const world;
     const LilvPlugin* plugin = nullptr; // null when the folder holds no such plug-in
-
-private:
-    std::string nodeText (const LilvNode* subject, const char* predicateUri) const;
-
-    const int32_t blockLength;
-    LV2_Options_Option options[3];
-    LV2_Feature mapFeature, unmapFeature, optionsFeature, boundedBlockLengthFeature;
-    const LV2_Feature* featureList[5];
 };

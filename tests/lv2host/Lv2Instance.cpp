@@ -1,25 +1,16 @@
 #include "Lv2Instance.h"
 
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
-#include <lv2/patch/patch.h>
-#include <lv2/state/state.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/urid/urid.h>
 
-#include <cmath>
-#include <memory>
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
 
 namespace
 {
-constexpr size_t atomBufferBytes = 64 * 1024;
-
-using Node = std::unique_ptr<LilvNode, decltype (&lilv_node_free)>;
-
-bool portIs (const Lv2Host& host, const LilvPort* port, const char* classUri)
-{
-    const Node node (lilv_new_uri (host.world, classUri), lilv_node_free);
-    return lilv_port_is_a (host.plugin, port, node.get());
-}
-
 float defaultValueOf (const Lv2Host& host, const LilvPort* port)
 {
     LilvNode* defaultValue = nullptr;
@@ -29,24 +20,29 @@ float defaultValueOf (const Lv2Host& host, const LilvPort* port)
     return value;
 }
 
-/** Makes the buffer an empty sequence of `capacity` bytes' room, as a host hands it to a plug-in's output
-    port before each block. */
-void clearOutput (std::vector<uint64_t>& buffer, LV2_URID chunk)
+int logTo (LV2_Log_Handle handle, LV2_URID, const char* format, va_list arguments)
 {
-    auto* atom = reinterpret_cast<LV2_Atom*> (buffer.data());
-    atom->type = chunk;
-    atom->size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
+    char text[1024];
+    const int length = std::vsnprintf (text, sizeof (text), format, arguments);
+    *static_cast<std::string*> (handle) += text;
+    return length;
+}
+
+int logFormatted (LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
+{
+    va_list arguments;
+    va_start (arguments, format);
+    const int length = logTo (handle, type, format, arguments);
+    va_end (arguments);
+    return length;
 }
 } // namespace
 
-Lv2Instance::Lv2Instance (Lv2Host& hostToUse)
-    : host (hostToUse), controlInput (atomBufferBytes / sizeof (uint64_t)),
-      notifyOutput (atomBufferBytes / sizeof (uint64_t)), atomChunk (host.urids.map (LV2_ATOM__Chunk)),
-      atomFloat (host.urids.map (LV2_ATOM__Float)), atomObject (host.urids.map (LV2_ATOM__Object)),
-      atomUrid (host.urids.map (LV2_ATOM__URID)), patchSet (host.urids.map (LV2_PATCH__Set)),
-      patchProperty (host.urids.map (LV2_PATCH__property)), patchValue (host.urids.map (LV2_PATCH__value))
+Lv2Instance::Lv2Instance (Lv2Host& hostToUse, double rateToUse, int length, BlockLengthOption blockLengthOption)
+    : host (hostToUse), sampleRate (rateToUse), blockLength (length)
 {
-    instance = lilv_plugin_instantiate (host.plugin, host.sampleRate, host.features());
+    setFeatures (blockLengthOption);
+    instance = lilv_plugin_instantiate (host.plugin, sampleRate, features.data());
 
     if (instance != nullptr)
         connectPorts();
@@ -60,33 +56,73 @@ Lv2Instance::~Lv2Instance()
     lilv_instance_free (instance);
 }
 
+void Lv2Instance::setFeatures (BlockLengthOption option)
+{
+    auto& map = host.urids;
+    const auto atomInt = map.map (LV2_ATOM__Int);
+    auto add = [this] (const char* key, uint32_t size, LV2_URID type, const void* value) {
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, host.urids.map (key), size, type, value });
+    };
+
+    blockLength32 = blockLength;
+    blockLength64 = blockLength;
+    rate = (float) sampleRate;
+
+    switch (option)
+    {
+    case BlockLengthOption::int32:
+        add (LV2_BUF_SIZE__minBlockLength, sizeof (int32_t), atomInt, &one);
+        add (LV2_BUF_SIZE__maxBlockLength, sizeof (int32_t), atomInt, &blockLength32);
+        break;
+    case BlockLengthOption::audacity:
+        add (LV2_BUF_SIZE__maxBlockLength, sizeof (int64_t), atomInt, &blockLength64);
+        add (LV2_BUF_SIZE__minBlockLength, sizeof (int64_t), atomInt, &one64);
+        add (LV2_BUF_SIZE__nominalBlockLength, sizeof (int64_t), atomInt, &blockLength64);
+        add (LV2_BUF_SIZE__sequenceSize, sizeof (int32_t), atomInt, &sequenceSize);
+        add (LV2_PARAMETERS__sampleRate, sizeof (float), map.map (LV2_ATOM__Float), &rate);
+        break;
+    case BlockLengthOption::int64:
+        add (LV2_BUF_SIZE__maxBlockLength, sizeof (int64_t), map.map (LV2_ATOM__Long), &blockLength64);
+        break;
+    case BlockLengthOption::none:
+        add (LV2_PARAMETERS__sampleRate, sizeof (float), map.map (LV2_ATOM__Float), &rate);
+        break;
+    }
+
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+    log = { &logged, logFormatted, logTo };
+
+    featureStorage = { { LV2_URID__map, &map.mapFeature },
+                       { LV2_URID__unmap, &map.unmapFeature },
+                       { LV2_OPTIONS__options, options.data() },
+                       { LV2_LOG__log, &log } };
+
+    if (option != BlockLengthOption::none)
+        featureStorage.push_back ({ LV2_BUF_SIZE__boundedBlockLength, nullptr });
+
+    for (const auto& feature : featureStorage)
+        features.push_back (&feature);
+
+    features.push_back (nullptr);
+}
+
 void Lv2Instance::connectPorts()
 {
     const auto numPorts = lilv_plugin_get_num_ports (host.plugin);
-    audio.resize (numPorts);
-    controls.resize (numPorts);
+    controls.assign (numPorts, 0.0f);
+
+    for (auto& buffer : buffers)
+        buffer.assign ((size_t) blockLength, 0.0f);
 
     for (uint32_t index = 0; index < numPorts; ++index)
     {
         const LilvPort* port = lilv_plugin_get_port_by_index (host.plugin, index);
-        void* data = nullptr;
 
-        if (portIs (host, port, LV2_CORE__AudioPort))
-        {
-            audio[index].assign ((size_t) host.blockSize, 0.0f);
-            data = audio[index].data();
-        }
-        else if (portIs (host, port, LV2_CORE__ControlPort))
+        if (host.portIs (port, LV2_CORE__ControlPort))
         {
             controls[index] = defaultValueOf (host, port);
-            data = &controls[index];
+            lilv_instance_connect_port (instance, index, &controls[index]);
         }
-        else if (portIs (host, port, LV2_ATOM__AtomPort))
-        {
-            data = portIs (host, port, LV2_CORE__InputPort) ? controlInput.data() : notifyOutput.data();
-        }
-
-        lilv_instance_connect_port (instance, index, data);
     }
 }
 
@@ -96,77 +132,55 @@ void Lv2Instance::activate()
     isActive = true;
 }
 
-void Lv2Instance::setProperty (const std::string& property, float value) { pending.push_back ({ property, value }); }
+void Lv2Instance::setControl (const std::string& symbol, float value) { controls[host.indexOf (symbol)] = value; }
 
-std::vector<PatchSet> Lv2Instance::runBlock()
+float Lv2Instance::control (const std::string& symbol) const { return controls[host.indexOf (symbol)]; }
+
+Stereo Lv2Instance::process (const Stereo& input, Buffers connection)
 {
-    writeControlInput();
-    clearOutput (notifyOutput, atomChunk);
+    const auto total = input[0].size();
+    Stereo output { std::vector<float> (total), std::vector<float> (total) };
 
-    for (auto& samples : audio)
-        std::fill (samples.begin(), samples.end(), 0.0f);
+    // Where each port's data is: the two inputs always in the first two buffers.
+    const std::array<size_t, 2> outputBuffer = connection == Buffers::separate  ? std::array<size_t, 2> { 2, 3 }
+                                               : connection == Buffers::inPlace ? std::array<size_t, 2> { 0, 1 }
+                                                                                : std::array<size_t, 2> { 1, 0 };
+    const uint32_t audioIn[2] = { host.indexOf ("audio_in_1"), host.indexOf ("audio_in_2") };
+    const uint32_t audioOut[2] = { host.indexOf ("audio_out_1"), host.indexOf ("audio_out_2") };
 
-    lilv_instance_run (instance, (uint32_t) host.blockSize);
-    return readNotifications();
-}
-
-void Lv2Instance::writeControlInput()
-{
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &host.urids.mapFeature);
-    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (controlInput.data()), atomBufferBytes);
-
-    LV2_Atom_Forge_Frame sequence;
-    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-    for (const auto& message : pending)
+    for (size_t start = 0; start < total; start += (size_t) blockLength)
     {
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, patchSet);
-        lv2_atom_forge_key (&forge, patchProperty);
-        lv2_atom_forge_urid (&forge, host.urids.map (message.property.c_str()));
-        lv2_atom_forge_key (&forge, patchValue);
-        lv2_atom_forge_float (&forge, message.value);
-        lv2_atom_forge_pop (&forge, &object);
+        const auto length = std::min ((size_t) blockLength, total - start);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            std::copy_n (input[c].begin() + (long) start, length, buffers[c].begin());
+            lilv_instance_connect_port (instance, audioIn[c], buffers[c].data());
+            lilv_instance_connect_port (instance, audioOut[c], buffers[outputBuffer[c]].data());
+        }
+
+        lilv_instance_run (instance, (uint32_t) length);
+
+        for (size_t c = 0; c < 2; ++c)
+            std::copy_n (buffers[outputBuffer[c]].begin(), length, output[c].begin() + (long) start);
     }
 
-    lv2_atom_forge_pop (&forge, &sequence);
-    pending.clear();
-}
-
-std::vector<PatchSet> Lv2Instance::readNotifications() const
-{
-    std::vector<PatchSet> result;
-    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (notifyOutput.data());
-
-    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
-    {
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-
-        if (event->body.type != atomObject || object->body.otype != patchSet)
-            continue;
-
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
-
-        // A message without a property or a float value still counts, as one no host could use.
-        const bool isWellFormed =
-            property != nullptr && property->type == atomUrid && value != nullptr && value->type == atomFloat;
-        const char* uri = isWellFormed ? host.urids.unmap (((const LV2_Atom_URID*) property)->body) : nullptr;
-
-        result.push_back ({ uri != nullptr ? uri : "(malformed patch:Set)",
-                            isWellFormed ? ((const LV2_Atom_Float*) value)->body : NAN });
-    }
-
-    return result;
+    return output;
 }
 
 std::string Lv2Instance::saveState()
 {
+    auto portValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
+    {
+        auto& owner = *static_cast<Lv2Instance*> (self);
+        *size = sizeof (float);
+        *type = owner.host.urids.map (LV2_ATOM__Float);
+        return &owner.controls[owner.host.indexOf (symbol)];
+    };
+
     LilvState* state = lilv_state_new_from_instance (host.plugin, instance, &host.urids.mapFeature, nullptr, nullptr,
-                                                     nullptr, nullptr, nullptr, nullptr, 0, host.features());
+                                                     nullptr, nullptr, portValue, this, 0, features.data());
+
     if (state == nullptr)
         return {};
 
@@ -180,12 +194,28 @@ std::string Lv2Instance::saveState()
 
 bool Lv2Instance::restoreState (const std::string& text)
 {
-    LilvState* state = lilv_state_new_from_string (host.world, &host.urids.mapFeature, text.c_str());
+    return restore (lilv_state_new_from_string (host.world, &host.urids.mapFeature, text.c_str()));
+}
 
+bool Lv2Instance::restoreStateFile (const std::string& path)
+{
+    return restore (lilv_state_new_from_file (host.world, &host.urids.mapFeature, nullptr, path.c_str()));
+}
+
+bool Lv2Instance::restore (LilvState* state)
+{
     if (state == nullptr)
         return false;
 
-    lilv_state_restore (state, instance, nullptr, nullptr, 0, host.features());
+    auto setPortValue = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& owner = *static_cast<Lv2Instance*> (self);
+
+        if (size == sizeof (float) && type == owner.host.urids.map (LV2_ATOM__Float))
+            std::memcpy (&owner.controls[owner.host.indexOf (symbol)], value, sizeof (float));
+    };
+
+    lilv_state_restore (state, instance, setPortValue, this, 0, features.data());
     lilv_state_free (state);
     return true;
 }
