@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <initializer_list>
 
-#if JUCE_LINUX
+#if defined(__linux__)
 #include <X11/Xlib.h>
 #endif
 
@@ -11,7 +11,7 @@
     connection kept open so that the server keeps them, makes the display look like a desktop's. */
 inline void createWindowManagerAtoms()
 {
-#if JUCE_LINUX
+#if defined(__linux__)
     static auto* display = XOpenDisplay (nullptr);
 
     if (display == nullptr)
