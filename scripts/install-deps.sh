@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source lv2-dev lilv-utils liblilv-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
-    libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
+    libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libxtst-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libsndfile1-dev
     libexpat1-dev
     libgtest-dev googletest libbenchmark-dev libcli11-dev
@@ -16,6 +16,8 @@ packages=(
     libjack-jackd2-dev jackd2
     # Audio files of another tool's making for the renderer's tests.
     sox
+    # The LV2 hosts Linux users have, which the tests load the bundle in.
+    audacity ardour
     # The programs' manual pages and the Debian package, and what their test reads and checks them with.
     help2man dpkg-dev file man-db desktop-file-utils lintian binutils
     # The libraries the plug-ins' editors and the application load by name (the package test names them).

@@ -1,139 +1,38 @@
-// Proves that processBlock allocates nothing and takes no lock. This executable replaces the global
-// operator new and delete, and wraps the C allocator and pthread_mutex_lock (which the framework and
-// the C++ library use directly), counting calls made on this thread while counting is on.
+// Proves that processBlock allocates nothing and takes no lock.
 
+#include "AudioThreadCounter.h"
 #include "HostSimulation.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <new>
-#include <pthread.h>
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
-extern "C" void __libc_free (void*);
+#include <cstdlib>
+#include <mutex>
 
 namespace
 {
-thread_local bool counting = false;
-thread_local int allocations = 0;
-thread_local int locks = 0;
-
-void noteAllocation()
-{
-    if (counting)
-        ++allocations;
-}
-
-void* allocate (std::size_t size)
-{
-    noteAllocation();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation();
-    if (void* p = __libc_memalign ((size_t) alignment, size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size == 0 ? 1 : size);
-}
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void operator delete (void* p) noexcept { __libc_free (p); }
-void operator delete[] (void* p) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-
-extern "C"
-{
-    void* malloc (size_t size)
-    {
-        noteAllocation();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size)
-    {
-        noteAllocation();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, size_t size)
-    {
-        noteAllocation();
-        return __libc_realloc (p, size);
-    }
-
-    int pthread_mutex_lock (pthread_mutex_t* mutex)
-    {
-        using Lock = int (*) (pthread_mutex_t*);
-        static const auto next = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-        if (counting)
-            ++locks;
-        return next (mutex);
-    }
-}
-
-namespace
-{
-struct Counts
-{
-    int allocations, locks;
-};
-
-Counts countDuring (VacilloAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+AudioThreadCounts countDuring (VacilloAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;
-    allocations = locks = 0;
-    counting = true;
-    processor.processBlock (buffer, midi);
-    counting = false;
-    return { allocations, locks };
+    return countOnThisThread ([&] { processor.processBlock (buffer, midi); });
 }
-
 } // namespace
 
 TEST (AudioThread, CountingSeesAllocationsAndLocks)
 {
-    allocations = locks = 0;
-    counting = true;
-    int* volatile object = new int (1);
-    delete object;
-    void* volatile block = std::malloc (16);
-    std::free (block);
-    {
-        std::mutex mutex;
-        const std::lock_guard<std::mutex> guard (mutex);
-    }
-    counting = false;
+    const auto counts = countOnThisThread (
+        []
+        {
+            int* volatile object = new int (1);
+            delete object;
+            void* volatile block = std::malloc (16);
+            std::free (block);
+            std::mutex mutex;
+            const std::lock_guard<std::mutex> guard (mutex);
+        });
 
-    EXPECT_EQ (allocations, 2);
-    EXPECT_GE (locks, 1);
+    EXPECT_EQ (counts.allocations, 2);
+    EXPECT_GE (counts.locks, 1);
 }
 
 TEST (AudioThread, ProcessBlockNeitherAllocatesNorLocks)

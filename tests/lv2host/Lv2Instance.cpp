@@ -124,7 +124,14 @@ void Lv2Instance::connectPorts()
             lilv_instance_connect_port (instance, index, &controls[index]);
         }
     }
+
+    const char* audioPorts[] = { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2" };
+
+    for (size_t k = 0; k < buffers.size(); ++k)
+        lilv_instance_connect_port (instance, host.indexOf (audioPorts[k]), buffers[k].data());
 }
+
+void Lv2Instance::run() { lilv_instance_run (instance, (uint32_t) blockLength); }
 
 void Lv2Instance::activate()
 {

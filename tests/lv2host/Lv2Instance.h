@@ -50,6 +50,9 @@ public:
     /** Runs the signal through in blocks of the host's length, and returns what came out. */
     Stereo process (const Stereo& input, Buffers buffers = Buffers::separate);
 
+    /** Runs one block of the host's length on the buffers as they are, as a host's audio thread does. */
+    void run();
+
     /** The instance's state as a host writes it into a project, port values and the plug-in's properties:
         a Turtle document. Empty when lilv gave none. */
     std::string saveState();
