@@ -20,15 +20,6 @@ template <typename Data> Data* findFeature (const LV2_Feature* const* features, 
     return nullptr;
 }
 
-bool hasFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return true;
-
-    return false;
-}
-
 Lv2Plugin& pluginOf (LV2_Handle handle) { return *static_cast<Lv2Plugin*> (handle); }
 Lv2Ui& uiOf (LV2UI_Handle handle) { return *static_cast<Lv2Ui*> (handle); }
 
@@ -59,10 +50,11 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
                             LV2UI_Write_Function writeFunction, LV2UI_Controller controller, LV2UI_Widget* widget,
                             const LV2_Feature* const* features)
 {
+    // The editor gets its time through the host's idle calls. Qtractor makes them without offering the idle
+    // feature, so the feature is not asked for.
     void* parent = findFeature<void> (features, LV2_UI__parent);
 
-    if (std::strcmp (pluginUri, VACILLO_LV2_URI) != 0 || parent == nullptr ||
-        ! hasFeature (features, LV2_UI__idleInterface))
+    if (std::strcmp (pluginUri, VACILLO_LV2_URI) != 0 || parent == nullptr)
         return nullptr;
 
     auto* ui = new Lv2Ui (writeFunction, controller, parent, findFeature<const LV2UI_Resize> (features, LV2_UI__resize),

@@ -155,15 +155,16 @@ std::string plugin()
     return out.str();
 }
 
-/** The editor is a fixed-size X11 window, which the host gives time through the idle interface. */
+/** The editor is a fixed-size X11 window, which the host gives time through the idle interface. Qtractor
+    calls it without offering the feature, so it is not required. */
 std::string ui()
 {
     std::ostringstream out;
     out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
            "@prefix ui:  <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         << uiUri
-        << "\n    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
-           "    lv2:optionalFeature ui:noUserResize , ui:resize , ui:touch ;\n"
+        << "\n    lv2:requiredFeature ui:parent ;\n"
+           "    lv2:optionalFeature ui:idleInterface , ui:noUserResize , ui:resize , ui:touch ;\n"
            "    lv2:extensionData ui:idleInterface , ui:noUserResize .\n";
     return out.str();
 }

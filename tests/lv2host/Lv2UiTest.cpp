@@ -84,13 +84,16 @@ protected:
         }
     }
 
-    void loadUi()
+    /** Opens the bundle's UI; Qtractor offers every feature but the idle one, whose calls it makes. */
+    void loadUi (bool offerIdleFeature = true)
     {
         LilvUIs* uis = lilv_plugin_get_uis (host.plugin);
         const LilvUI* entry = lilv_uis_get (uis, lilv_uis_begin (uis));
         char* binaryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (entry)), nullptr);
         char* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (entry)), nullptr);
-        library = dlopen (binaryPath, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            library = dlopen (binaryPath, RTLD_NOW | RTLD_LOCAL);
+
         lilv_free (binaryPath);
 
         if (library != nullptr)
@@ -227,6 +230,18 @@ TEST_F (Lv2Ui, OpensAtTheEditorsSize)
 {
     EXPECT_EQ (requestedSize, std::make_pair (496, 224));
     EXPECT_NE (widget, nullptr);
+}
+
+TEST_F (Lv2Ui, OpensWhereTheHostOffersNoIdleFeature)
+{
+    descriptor->cleanup (ui);
+    ui = nullptr;
+    requestedSize = {};
+
+    loadUi (false);
+    ASSERT_NE (ui, nullptr);
+    waitFor ([this] { return requestedSize.first != 0; });
+    EXPECT_EQ (requestedSize, std::make_pair (496, 224));
 }
 
 TEST_F (Lv2Ui, AKnobDraggedIsWrittenToItsPortInsideAGesture)
