@@ -67,10 +67,18 @@ int Lv2Ui::idle()
 {
     loop->dispatchPending();
 
-    if (const float darkMode = parameter (darkModeIndex).getValue(); darkMode != darkModeAtHost)
+    // The theme button set its parameter and told no one: the host learns of it now, and so does the parameter
+    // tree, which would otherwise take the host's next value for the one it knew and not pass it on.
+    auto& darkMode = parameter (darkModeIndex);
+
+    if (const float value = darkMode.getValue(); value != darkModeAtHost)
     {
-        darkModeAtHost = darkMode;
-        write (darkModeIndex, parameter (darkModeIndex).convertFrom0to1 (darkMode));
+        darkModeAtHost = value;
+        {
+            const juce::ScopedValueSetter<bool> settingHostValue (isSettingHostValue, true);
+            darkMode.sendValueChangedMessageToListeners (value);
+        }
+        write (darkModeIndex, darkMode.convertFrom0to1 (value));
     }
 
     return 0;

@@ -131,19 +131,15 @@ TEST (Parameters, AudioUnitIdsComeFromTheStringIds)
     }
 }
 
-// Every value goes to an LV2 host as the plug-in is prepared and after each state load, even one that
-// changes nothing; other formats' hosts would record such a report as the user's edit.
-TEST (Parameters, OnlyTheLv2ClientHearsEveryValueOnPrepareAndLoad)
+// Preparing, or loading the values a processor already has, reports nothing to any host: a host would record
+// such a report as the user's edit. (An LV2 host keeps the values in its own control ports.)
+TEST (Parameters, NoHostHearsOfValuesThatDidNotChange)
 {
     using Processor = juce::AudioProcessor;
 
-    const std::pair<Processor::WrapperType, int> cases[] = {
-        { Processor::wrapperType_Undefined, 0 }, { Processor::wrapperType_VST3, 0 },
-        { Processor::wrapperType_AudioUnit, 0 }, { Processor::wrapperType_Standalone, 0 },
-        { Processor::wrapperType_LV2, 7 },
-    };
-
-    for (const auto& [wrapperType, reported] : cases)
+    for (const auto wrapperType : { Processor::wrapperType_Undefined, Processor::wrapperType_VST3,
+                                    Processor::wrapperType_AudioUnit, Processor::wrapperType_Standalone,
+                                    Processor::wrapperType_LV2 })
     {
         SCOPED_TRACE (Processor::getWrapperTypeDescription (wrapperType));
         Processor::setTypeOfNextNewPlugin (wrapperType);
@@ -156,11 +152,10 @@ TEST (Parameters, OnlyTheLv2ClientHearsEveryValueOnPrepareAndLoad)
         ChangeCounter counter;
         processor.addListener (&counter);
         processor.prepareToPlay (48000.0, 512);
-        EXPECT_EQ (counter.count, reported);
+        EXPECT_EQ (counter.count, 0);
 
-        counter.count = 0;
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        EXPECT_EQ (counter.count, reported);
+        EXPECT_EQ (counter.count, 0);
         processor.removeListener (&counter);
     }
 }

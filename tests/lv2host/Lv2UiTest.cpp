@@ -291,4 +291,9 @@ TEST_F (Lv2Ui, TheThemeFollowsItsPortAndTheButtonWritesIt)
     idleFor (std::chrono::milliseconds (300));
     EXPECT_EQ (pixel (5, 100), light);
     EXPECT_EQ (writesTo (host.indexOf ("ui_dark_mode")), std::vector<float> { 0.0f });
+
+    // The host sets it again after the button did.
+    sendPort (host.indexOf ("ui_dark_mode"), 1.0f);
+    idleFor (std::chrono::milliseconds (300));
+    EXPECT_EQ (pixel (5, 100), dark);
 }
