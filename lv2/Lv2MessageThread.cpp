@@ -18,7 +18,12 @@ using juce::dispatchNextMessageOnSystemQueue;
 
 Lv2MessageThread::Lv2MessageThread() : juce::Thread ("Vacillo message thread") { start(); }
 
-Lv2MessageThread::~Lv2MessageThread() { stop(); }
+Lv2MessageThread::~Lv2MessageThread()
+{
+    // The framework shuts down on the thread that lets it go, which is its message thread for that.
+    stop();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
 
 void Lv2MessageThread::start()
 {

@@ -62,7 +62,7 @@ Lv2Plugin::Lv2Plugin (double rate, const LV2_URID_Map* map, const LV2_Log_Log* h
     jassert (parameters.size() == (int) Lv2Ports::numControls);
 
     // A fresh instance takes whatever the host's ports hold.
-    pending.fill (Pending::apply);
+    takeEveryValueFromThePorts (0);
 }
 
 void Lv2Plugin::connect (uint32_t port, void* data)
@@ -185,9 +185,13 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
     uint32_t onlyInBlock = 0;
     auto result = readState (retrieve, handle, block, onlyInBlock);
 
-    // A state of port values alone (a host's own preset, say): the ports bring them.
+    // A state of port values alone (a host's own preset), or none at all (a host resetting the plug-in): every
+    // value is the port's.
     if (result.wasOk() && block.isEmpty())
+    {
+        takeEveryValueFromThePorts (0);
         return LV2_STATE_SUCCESS;
+    }
 
     if (result.wasOk())
         result = StateLoader (processor->parameterTree).load (block.getData(), (int) block.getSize());
@@ -198,11 +202,16 @@ LV2_State_Status Lv2Plugin::restore (LV2_State_Retrieve_Function retrieve, LV2_S
         return LV2_STATE_ERR_UNKNOWN;
     }
 
-    for (size_t k = 0; k < pending.size(); ++k)
-        pending[k] = (onlyInBlock >> k) & 1 ? Pending::adopt : Pending::apply;
-
-    valuesOnlyInState.store (onlyInBlock, std::memory_order_relaxed);
+    takeEveryValueFromThePorts (onlyInBlock);
     return LV2_STATE_SUCCESS;
+}
+
+void Lv2Plugin::takeEveryValueFromThePorts (uint32_t exceptThoseOnlyInBlock)
+{
+    for (size_t k = 0; k < pending.size(); ++k)
+        pending[k] = (exceptThoseOnlyInBlock >> k) & 1 ? Pending::adopt : Pending::apply;
+
+    valuesOnlyInState.store (exceptThoseOnlyInBlock, std::memory_order_relaxed);
 }
 
 juce::Result Lv2Plugin::readState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,

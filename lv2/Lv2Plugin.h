@@ -59,6 +59,9 @@ private:
         adopt, // the processor keeps its own value, which a restored state gave it, until the port changes
     };
 
+    /** From the next run on, each parameter takes its port's value, but those whose bit is set, which keep
+        the value a restored block gave them until the host changes the port. */
+    void takeEveryValueFromThePorts (uint32_t exceptThoseOnlyInBlock);
     void readControls();
     void applyControl (size_t index, float value);
     void processPiece (uint32_t start, uint32_t numSamples);

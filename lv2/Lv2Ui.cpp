@@ -1,5 +1,7 @@
 #include "Lv2Ui.h"
 
+#include "WindowManagerAtoms.h"
+
 #include <cmath>
 
 namespace
@@ -13,6 +15,7 @@ Lv2Ui::Lv2Ui (LV2UI_Write_Function writeFunctionToUse, LV2UI_Controller controll
 {
     darkModeAtHost = parameter (darkModeIndex).getValue();
     parameters.addListener (this);
+    createWindowManagerAtoms();
 
     editor.reset (parameters.createEditorIfNeeded());
     editor->setVisible (false);
@@ -25,6 +28,7 @@ Lv2Ui::Lv2Ui (LV2UI_Write_Function writeFunctionToUse, LV2UI_Controller controll
 
 Lv2Ui::~Lv2Ui()
 {
+    parameters.editorBeingDeleted (editor.get());
     editor.reset();
     parameters.removeListener (this);
 }

@@ -137,9 +137,9 @@ TEST (Parameters, NoHostHearsOfValuesThatDidNotChange)
 {
     using Processor = juce::AudioProcessor;
 
-    for (const auto wrapperType : { Processor::wrapperType_Undefined, Processor::wrapperType_VST3,
-                                    Processor::wrapperType_AudioUnit, Processor::wrapperType_Standalone,
-                                    Processor::wrapperType_LV2 })
+    for (const auto wrapperType :
+         { Processor::wrapperType_Undefined, Processor::wrapperType_VST3, Processor::wrapperType_AudioUnit,
+           Processor::wrapperType_Standalone, Processor::wrapperType_LV2 })
     {
         SCOPED_TRACE (Processor::getWrapperTypeDescription (wrapperType));
         Processor::setTypeOfNextNewPlugin (wrapperType);

@@ -501,6 +501,27 @@ TEST_F (Lv2, AProjectSavedBeforeTheControlPortsReopensWithItsValues)
     EXPECT_FALSE (same (again.process (input), input));
 }
 
+TEST_F (Lv2, AResetOrAPresetOfPortsAloneHandsEveryValueBackToThePorts)
+{
+    // A host resets a plug-in with a state that holds nothing of its own; a preset of the host's holds the
+    // ports' values alone, here the same defaults the ports already hold.
+    const auto portsAlone = std::string ("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                         "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                         "<urn:korvane:vacillo:defaults> a pset:Preset ;\n"
+                                         "    lv2:appliesTo <" VACILLO_LV2_URI "> ;\n"
+                                         "    lv2:port [ lv2:symbol \"pitch_amount\" ; pset:value 20.0 ] .\n");
+    const auto input = noise();
+
+    Lv2Instance instance (host, sampleRate, blockLength);
+    ASSERT_TRUE (instance.restoreStateFile (dataFile ("framework-state-amounts-zero.ttl")));
+    instance.activate();
+    ASSERT_TRUE (same (instance.process (input), input)) << "the old project's amounts of 0";
+
+    ASSERT_TRUE (instance.restoreState (portsAlone));
+    EXPECT_FALSE (same (instance.process (input), input)) << "the ports' amounts of 20 and 40 %";
+    EXPECT_EQ (instance.saveState().find ("valuesOnlyInState"), std::string::npos);
+}
+
 TEST_F (Lv2, AProjectSavedBeforeTheControlPortsKeepsEveryValue)
 {
     Lv2Instance reopened (host, sampleRate, blockLength);

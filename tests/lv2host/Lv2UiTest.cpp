@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest, whose names the X11 headers' macros (None, Bool) would replace.
-#include "../WindowManagerAtoms.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -43,9 +42,9 @@ protected:
         display = XOpenDisplay (nullptr);
         ASSERT_NE (display, nullptr) << "no X display";
 
+        // A bare display, which no window manager and no toolkit has touched: the UI makes do.
         int event, error, major, minor;
         ASSERT_TRUE (XTestQueryExtension (display, &event, &error, &major, &minor));
-        createWindowManagerAtoms();
 
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 600, 300, 0, 0, 0);
         XMapRaised (display, parent);
@@ -71,11 +70,9 @@ protected:
 
     void TearDown() override
     {
+        // The library stays loaded, as hosts keep it: what it keeps for the process's life stays its own.
         if (ui != nullptr)
             descriptor->cleanup (ui);
-
-        if (library != nullptr)
-            dlclose (library);
 
         if (display != nullptr)
         {
