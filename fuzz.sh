@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes for SECONDS (default 60) in a clang build tree of its own, build-fuzz/. TARGETS: state (the state
 # loader, with an XML dictionary), process (prepareToPlay and processBlock under any rate, block size,
-# layout, parameter value and audio) or both (default), which run side by side.
-#   ./fuzz.sh [SECONDS [TARGETS]] [--juce DIR]
+# layout, parameter value and audio), input (the renderer's walks over containers and Ogg pages and its
+# readers, over any bytes as a file), both (state and process, the default) or all, which run side by side.
+#   ./fuzz.sh [SECONDS [state|process|input|both|all]] [--juce DIR]
 # With --juce DIR it builds against the JUCE source tree DIR, in build-fuzz-juce/.
 # New inputs go to TREE/corpus-TARGET; a crash or hang leaves its input in TREE/ (TARGET-crash-*,
 # TARGET-timeout-*) and fuzzing goes on. Once the fault is fixed, copy the file into the target's corpus
@@ -26,6 +27,7 @@ done
 seconds="${positional[0]:-60}"
 targets="${positional[1]:-both}"
 [ "$targets" = both ] && targets="state process"
+[ "$targets" = all ] && targets="state process input"
 
 scripts/install-deps.sh --fuzz
 
@@ -41,7 +43,7 @@ scripts/install-deps.sh --fuzz
             -DVACILLO_SANITIZERS=address,undefined,fuzzer-no-link -DVACILLO_BUILD_FUZZER=ON \
             -DVACILLO_BUILD_TESTS=OFF -DVACILLO_BUILD_BENCHMARKS=OFF
     fi
-    cmake --build "$tree" --target VacilloStateFuzzer VacilloProcessFuzzer
+    cmake --build "$tree" --target VacilloStateFuzzer VacilloProcessFuzzer VacilloInputFuzzer
 ) 9< build.lock
 
 fuzz() # TARGET CORPUS FLAGS...
@@ -60,6 +62,7 @@ for target in $targets; do
     case "$target" in
         state) fuzz state fuzz/corpus -dict=fuzz/state.dict -max_len=70000 -report_slow_units=1 & ;;
         process) fuzz process fuzz/process-corpus -max_len=16384 & ;;
+        input) fuzz input fuzz/input-corpus -max_len=65536 & ;;
         *) echo "unknown target: $target" >&2; exit 2 ;;
     esac
     pids+=($!)

@@ -60,7 +60,10 @@ juce::Result InputFile::open (const juce::File& file)
     if (S_ISDIR (info.st_mode))
         return juce::Result::fail (describeErrno (EISDIR));
 
-    regularFile = S_ISREG (info.st_mode);
+    // A file of the kernel's (/proc, /sys) says it is empty and yet gives bytes: it has no size to check
+    // anything against, as a pipe has none.
+    char first;
+    regularFile = S_ISREG (info.st_mode) && (info.st_size > 0 || ::pread (descriptor, &first, 1, 0) == 0);
     stamp = { info.st_dev, info.st_ino, regularFile ? (juce::int64) info.st_size : -1, getModifiedNanoseconds (info) };
     buffer.resize (largestRead);
     return juce::Result::ok();
@@ -143,6 +146,9 @@ bool InputFile::fillBuffer()
 
 bool InputFile::setPosition (juce::int64 newPosition)
 {
+    if (firstPositionAsked < 0)
+        firstPositionAsked = newPosition;
+
     if (newPosition < 0 || (! regularFile && newPosition != position))
         return false;
 

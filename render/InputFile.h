@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 /** A file the renderer reads, open for as long as this object lives, read through a large buffer. It
@@ -29,7 +30,8 @@ public:
     ~InputFile() override;
 
     /** Opens a file for reading, following links. A folder is refused ("Is a directory"); anything else that
-        can be read (a pipe, a device) is opened, and isRegularFile() tells which it is. */
+        can be read (a pipe, a device, a file of the kernel's that has no size) is opened, and isRegularFile()
+        tells a regular file of known size from the rest. */
     juce::Result open (const juce::File& file);
 
     bool isRegularFile() const noexcept { return regularFile; }
@@ -37,6 +39,10 @@ public:
 
     /** Reads stop at this position: no more is ever asked of the system. */
     void setReadLimit (juce::int64 limit) noexcept { readLimit = limit; }
+
+    /** Where the first setPosition since the last call asked to go, -1 if none has: after a decoder's seek to
+        its first frame, where it takes the audio to start. */
+    juce::int64 takeFirstPositionAsked() noexcept { return std::exchange (firstPositionAsked, -1); }
 
     /** Why the last read failed, in the system's words; empty while none has. */
     const juce::String& getReadFailure() const noexcept { return readFailure; }
@@ -60,6 +66,7 @@ private:
     size_t readSize = 0; // of the next read: larger while the file is read in order
     juce::int64 readLimit = std::numeric_limits<juce::int64>::max();
     bool reachedEnd = false;
+    juce::int64 firstPositionAsked = -1;
     juce::String readFailure;
 
     JUCE_DECLARE_NON_COPYABLE (InputFile)

@@ -1,5 +1,5 @@
 #include "RenderCommand.h"
-#include "plugin/StandardStreams.h"
+#include "StandardStreams.h"
 
 #include <juce_events/juce_events.h>
 

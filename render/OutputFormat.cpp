@@ -56,7 +56,11 @@ juce::String OutputFormat::describeBitDepths (juce::AudioFormat& format)
 juce::Result OutputFormat::checkLength (const juce::File& file, int numChannels, int bitsPerSample,
                                         juce::int64 numFrames)
 {
-    const auto bytes = numFrames * numChannels * (bitsPerSample / 8);
+    juce::int64 bytes = 0;
+
+    if (numFrames < 0 || __builtin_mul_overflow (numFrames, (juce::int64) numChannels * (bitsPerSample / 8), &bytes))
+        return juce::Result::fail (file.getFullPathName() + ": " + juce::String (numFrames) +
+                                   " frames are more than any audio file holds");
 
     if (file.hasFileExtension (".aif;.aiff") && bytes >= largestAiffBytes)
         return juce::Result::fail (file.getFullPathName() + ": " + juce::String (bytes) +

@@ -2,15 +2,18 @@
 
 #include "CommandLine.h"
 #include "DemoSignalReader.h"
-#include "Interruption.h"
+#include "InputReader.h"
 #include "ModulationPlot.h"
 #include "OutputFile.h"
 #include "OutputFormat.h"
 #include "ProgressBar.h"
 #include "Renderer.h"
-#include "SndfileReader.h"
 
 #include "plugin/StateLoader.h"
+
+#include "ExitStatus.h"
+#include "QuitSignals.h"
+#include "StandardAnswer.h"
 
 #include <iostream>
 #include <mutex>
@@ -42,33 +45,21 @@ int RenderCommand::run (const juce::StringArray& arguments)
     const CommandLine commandLine;
 
     if (const auto parsed = commandLine.parse (arguments, options); parsed.failed())
-        return fail (parsed, wrongUsage);
+        return fail (parsed, ExitStatus::wrongUsage);
 
     if (options.showHelp)
-        return answer (commandLine.getHelp().toStdString());
+        return answerOnStandardOutput ("vacillo-render", commandLine.getHelp().toStdString());
 
     if (options.showVersion)
-        return answer ("vacillo-render " JucePlugin_VersionString "\n");
+        return answerOnStandardOutput ("vacillo-render", "vacillo-render " JucePlugin_VersionString "\n");
 
-    Interruption::install();
+    QuitSignals::catchThem (false);
     const auto rendered = renderAll (options);
 
-    if (const auto signal = Interruption::getSignal(); signal != 0)
+    if (const auto signal = QuitSignals::getSignal(); signal != 0)
         return stopBySignal (signal);
 
-    return rendered.failed() ? fail (rendered, failedToReadOrWrite) : success;
-}
-
-int RenderCommand::answer (const std::string& text)
-{
-    // A full disk or a closed pipe is no answer.
-    if (! (std::cout << text).flush())
-    {
-        std::cerr << "vacillo-render: cannot write to standard output" << std::endl;
-        return failedToReadOrWrite;
-    }
-
-    return success;
+    return rendered.failed() ? fail (rendered, ExitStatus::failure) : ExitStatus::success;
 }
 
 juce::Result RenderCommand::renderAll (const RenderOptions& options)
@@ -101,7 +92,7 @@ juce::Result RenderCommand::renderAll (const RenderOptions& options)
         result = renderJobs (options, sources);
 
     // The state is saved only with every file rendered, and nothing more after a signal to stop.
-    if (result.failed() || ! stateFile.has_value() || Interruption::wasRequested())
+    if (result.failed() || ! stateFile.has_value() || QuitSignals::wasRequested())
         return result;
 
     return stateFile->commit();
@@ -130,7 +121,7 @@ juce::Result RenderCommand::checkInputs (const RenderOptions& options, Sources& 
     // One input open at a time, however many there are.
     for (const auto& job : options.jobs)
     {
-        if (Interruption::wasRequested())
+        if (QuitSignals::wasRequested())
             return juce::Result::fail ("stopped");
 
         if (const auto checked = checkInput (job, sources.inputs.emplace_back()); checked.failed())
@@ -150,7 +141,7 @@ juce::Result RenderCommand::checkInput (const RenderJob& job, CheckedInput& chec
 
     const auto& file = *job.input;
     auto opened = juce::Result::ok();
-    const auto source = SndfileReader::open (file, opened);
+    const auto source = InputReader::open (file, opened);
 
     if (source == nullptr)
         return failWithFile (file, opened.getErrorMessage());
@@ -158,12 +149,6 @@ juce::Result RenderCommand::checkInput (const RenderJob& job, CheckedInput& chec
     if (source->numChannels != 1 && source->numChannels != 2)
         return failWithFile (file, "has " + juce::String (source->numChannels) +
                                        " channels; only mono and stereo files can be rendered");
-
-    if (! VacilloAudioProcessor::isUsableSampleRate (source->sampleRate))
-        return failWithFile (file, "its sample rate, " + juce::String ((juce::int64) source->sampleRate) +
-                                       " Hz, is outside the rates the effect runs at (" +
-                                       juce::String ((juce::int64) VacilloAudioProcessor::lowestSampleRate) + " to " +
-                                       juce::String ((juce::int64) VacilloAudioProcessor::highestSampleRate) + " Hz)");
 
     if (const auto fits = OutputFormat::checkLength (job.output, (int) source->numChannels, job.bitsPerSample,
                                                      source->lengthInSamples);
@@ -221,7 +206,7 @@ juce::Result RenderCommand::renderJobs (const RenderOptions& options, const Sour
     const auto settleInOrder = [&]
     {
         for (; numSettled < finished.size() && finished[numSettled].isDone && result.wasOk() &&
-               ! Interruption::wasRequested();
+               ! QuitSignals::wasRequested();
              ++numSettled)
         {
             auto& job = finished[numSettled];
@@ -239,7 +224,7 @@ juce::Result RenderCommand::renderJobs (const RenderOptions& options, const Sour
     // dropped.
     const auto work = [&]
     {
-        for (auto i = nextJob++; i < options.jobs.size() && ! stopped && ! Interruption::wasRequested(); i = nextJob++)
+        for (auto i = nextJob++; i < options.jobs.size() && ! stopped && ! QuitSignals::wasRequested(); i = nextJob++)
         {
             juce::int64 reported = 0;
             const auto onProgress = [&] (juce::int64 samplesDoneInJob)
@@ -304,7 +289,7 @@ juce::Result RenderCommand::render (const RenderJob& job, const CheckedInput& in
                           envelope.has_value() ? &*envelope : nullptr, onProgress);
 
     // A file that stopped short of its announced length says so itself, with its name and its frames.
-    if (const auto* file = dynamic_cast<const SndfileReader*> (source.get()); file != nullptr && result.failed())
+    if (const auto* file = dynamic_cast<const InputReader*> (source.get()); file != nullptr && result.failed())
         if (file->getProblem().isNotEmpty())
             result = juce::Result::fail (file->getProblem());
 
@@ -338,7 +323,7 @@ juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce:
 
     Renderer renderer (processor, options.blockSize);
     renderer.onProgress = onProgress;
-    renderer.shouldStop = [] { return Interruption::wasRequested(); };
+    renderer.shouldStop = [] { return QuitSignals::wasRequested(); };
 
     if (options.dither)
         renderer.ditherSeed = options.seed;
@@ -375,7 +360,7 @@ juce::Result RenderCommand::openSource (const RenderJob& job, const CheckedInput
 
     // Checked before the run began; opened again only to read it.
     auto opened = juce::Result::ok();
-    source = SndfileReader::reopen (*job.input, input.stamp, input.length, opened);
+    source = InputReader::reopen (*job.input, input.stamp, input.length, opened);
     return source != nullptr ? opened : failWithFile (*job.input, opened.getErrorMessage());
 }
 
@@ -399,15 +384,15 @@ juce::Result RenderCommand::setUpProcessor (VacilloAudioProcessor& processor, co
     return juce::Result::ok();
 }
 
-int RenderCommand::fail (const juce::Result& result, ExitCode code)
+int RenderCommand::fail (const juce::Result& result, int status)
 {
     std::cerr << "vacillo-render: " << result.getErrorMessage() << std::endl;
-    return code;
+    return status;
 }
 
 int RenderCommand::stopBySignal (int signal)
 {
-    std::cerr << "vacillo-render: stopped by " << Interruption::getSignalName (signal)
+    std::cerr << "vacillo-render: stopped by " << QuitSignals::getName (signal)
               << "; the files finished before are kept, nothing else is written" << std::endl;
-    return 128 + signal;
+    return ExitStatus::forSignal (signal);
 }

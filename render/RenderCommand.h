@@ -21,14 +21,7 @@
 class RenderCommand
 {
 public:
-    enum ExitCode
-    {
-        success = 0,
-        failedToReadOrWrite = 1,
-        wrongUsage = 2
-    };
-
-    /** Runs with the arguments that follow the program's name. */
+    /** Runs with the arguments that follow the program's name; gives its exit status. */
     static int run (const juce::StringArray& arguments);
 
 private:
@@ -48,8 +41,6 @@ private:
         std::optional<juce::MemoryBlock> state;
     };
 
-    /** Prints the answer to --help or --version; fails when it cannot be written. */
-    static int answer (const std::string& text);
     static juce::Result renderAll (const RenderOptions& options);
     static juce::Result checkOutputs (const RenderOptions& options);
     static juce::Result checkInputs (const RenderOptions& options, Sources& sources);
@@ -68,6 +59,6 @@ private:
                                     std::unique_ptr<juce::AudioFormatReader>& source);
     static juce::Result setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options,
                                         const Sources& sources);
-    static int fail (const juce::Result& result, ExitCode code);
+    static int fail (const juce::Result& result, int status);
     static int stopBySignal (int signal);
 };

@@ -1,6 +1,7 @@
 #include "SndfileReader.h"
 
 #include "ContainerLayout.h"
+#include "OggLayout.h"
 
 #include <climits>
 #include <mutex>
@@ -42,15 +43,51 @@ juce::String identifyType (InputFile& input)
     return {};
 }
 
+/** What a container's own chunks show to be wrong with a file the library refused with no reason of its own
+    but an internal error: its rate, or more than one audio chunk. */
+juce::String findWhatIsWrong (InputFile& input)
+{
+    ContainerLayout::Audio audio;
+
+    if (ContainerLayout::findAudio (input, audio).failed())
+        return {};
+
+    if (audio.numAudioChunks > 1)
+        return "it holds " + juce::String (audio.numAudioChunks) +
+               " audio chunks, so which is its audio cannot be told";
+
+    if (audio.sampleRate.has_value())
+        if (const auto rate = InputReader::checkSampleRate (*audio.sampleRate); rate.failed())
+            return rate.getErrorMessage();
+
+    return {};
+}
+
 juce::String describeRefusal (InputFile& input, int error)
 {
     if (input.getTotalLength() == 0)
         return "cannot read it as audio: the file is empty";
 
-    const auto type = identifyType (input);
+    auto type = identifyType (input);
 
     if (type.isEmpty())
         return juce::String ("cannot read it as audio: it is none of the types read (") + typesRead + ")";
+
+    if (type == "Ogg")
+    {
+        if (OggLayout::findCodec (input) == OggLayout::Codec::flac)
+            return juce::String ("cannot read this Ogg FLAC file: the renderer reads ") + typesRead;
+
+        // Its own pages may say what the library could not make of it.
+        if (OggLayout::Stream stream; OggLayout::walk (input, stream).failed())
+            return OggLayout::walk (input, stream).getErrorMessage();
+    }
+
+    // The library's internal errors ("SF_INFO struct incomplete") tell what it could not make of the header,
+    // not what is wrong with the file; the container's own chunks may.
+    if (error > SF_ERR_UNSUPPORTED_ENCODING)
+        if (const auto wrong = findWhatIsWrong (input); wrong.isNotEmpty())
+            return "cannot read this " + type + " file: " + wrong;
 
     // The library says "not recognised" both of foreign files and of known ones in an encoding it lacks.
     const juce::String reason =
@@ -120,7 +157,6 @@ LengthCheck getLengthCheck (int format)
     case SF_FORMAT_AIFF:
     case SF_FORMAT_CAF:
         return LengthCheck::byLayout;
-    case SF_FORMAT_FLAC:
     case SF_FORMAT_OGG:
         return LengthCheck::byDecoder;
     default:
@@ -163,54 +199,12 @@ SNDFILE* openWithLibrary (InputFile& input, SF_INFO& info, int& error)
 }
 } // namespace
 
-std::unique_ptr<SndfileReader> SndfileReader::open (const juce::File& file, juce::Result& result)
+std::unique_ptr<InputReader> SndfileReader::open (std::unique_ptr<InputFile> input, const juce::File& source,
+                                                  juce::Result& result)
 {
-    auto reader = openInput (file, result);
-
-    if (reader != nullptr)
-        result = reader->checkLength();
-
-    return result.wasOk() ? std::move (reader) : nullptr;
-}
-
-std::unique_ptr<SndfileReader> SndfileReader::reopen (const juce::File& file, const InputFile::Stamp& checked,
-                                                      juce::int64 checkedLength, juce::Result& result)
-{
-    auto reader = openInput (file, result);
-
-    if (reader == nullptr)
-        return nullptr;
-
-    if (reader->getStamp() != checked || checkedLength > reader->lengthInSamples)
-    {
-        result = juce::Result::fail ("has changed since it was checked; nothing was rendered from it");
-        return nullptr;
-    }
-
-    reader->lengthInSamples = checkedLength;
-    return reader;
-}
-
-std::unique_ptr<SndfileReader> SndfileReader::openInput (const juce::File& file, juce::Result& result)
-{
-    auto input = std::make_unique<InputFile>();
-    result = input->open (file);
-
-    if (result.failed())
-    {
-        result = juce::Result::fail ("cannot read it: " + result.getErrorMessage());
-        return nullptr;
-    }
-
-    // The file is checked, then read again from the start: only a file stays the same between the two.
-    if (! input->isRegularFile())
-    {
-        result = juce::Result::fail ("cannot read it: it is not a regular file");
-        return nullptr;
-    }
-
     SF_INFO info {};
     int error = SF_ERR_NO_ERROR;
+    input->setPosition (0);
     auto* handle = openWithLibrary (*input, info, error);
 
     if (handle == nullptr)
@@ -222,24 +216,22 @@ std::unique_ptr<SndfileReader> SndfileReader::openInput (const juce::File& file,
     }
 
     result = juce::Result::ok();
-    return std::unique_ptr<SndfileReader> (new SndfileReader (std::move (input), handle, info, file));
+    return std::unique_ptr<InputReader> (new SndfileReader (std::move (input), handle, info, source));
 }
 
 SndfileReader::SndfileReader (std::unique_ptr<InputFile> inputFile, SNDFILE* file, const SF_INFO& fileInfo,
                               const juce::File& sourceFile)
-    : juce::AudioFormatReader (nullptr, describeFormat (fileInfo.format)), input (std::move (inputFile)), handle (file),
-      info (fileInfo), source (sourceFile), interleaved ((size_t) framesPerRead * (size_t) fileInfo.channels)
+    : InputReader (std::move (inputFile), sourceFile, describeFormat (fileInfo.format)), handle (file), info (fileInfo),
+      interleaved ((size_t) framesPerRead * (size_t) fileInfo.channels)
 {
     sampleRate = info.samplerate;
     numChannels = (unsigned int) info.channels;
     lengthInSamples = info.frames;
-    bitsPerSample = 32;
-    usesFloatingPointData = true;
 }
 
 SndfileReader::~SndfileReader() { sf_close (handle); }
 
-juce::Result SndfileReader::checkLength()
+juce::Result SndfileReader::checkWhole()
 {
     const auto type = info.format & SF_FORMAT_TYPEMASK;
     const auto check = getLengthCheck (info.format);
@@ -249,11 +241,11 @@ juce::Result SndfileReader::checkLength()
                                    typesRead);
 
     if (type == SF_FORMAT_OGG)
-        if (const auto whole = checkOggEnd(); whole.failed())
+        if (const auto whole = checkOgg(); whole.failed())
             return whole;
 
     // A stream written to a pipe leaves its length out of the header, and so does a cut one.
-    if (info.frames == SF_COUNT_MAX)
+    if (lengthInSamples == SF_COUNT_MAX)
         return juce::Result::fail ("its header gives no length, so whether it is whole cannot be told");
 
     if (check == LengthCheck::byLayout)
@@ -261,9 +253,11 @@ juce::Result SndfileReader::checkLength()
             return whole;
 
     // The decoder shows how much arrived: a compressed stream's header gives the length the encoder wrote,
-    // and the decoder stops at a cut or at a damaged frame alike.
+    // and the decoder stops at a cut or at a damaged frame alike. Some decoders cannot seek (GSM 6.10): for
+    // them the count of frames decoded from the start tells.
     if (lengthInSamples > 0 && readFrames (lengthInSamples - 1, 1) < 1)
-        return juce::Result::fail (describeDecoderStop (countFramesDecoded()));
+        if (const auto decoded = countFramesDecoded(); decoded < lengthInSamples)
+            return juce::Result::fail (describeDecoderStop (decoded));
 
     if (decoderError.isNotEmpty())
         return juce::Result::fail (decoderError);
@@ -271,34 +265,41 @@ juce::Result SndfileReader::checkLength()
     return juce::Result::ok();
 }
 
-juce::Result SndfileReader::checkOggEnd()
+juce::Result SndfileReader::checkOgg()
 {
-    // An Ogg stream's length is the position its last page gives, and that page says it is the last.
-    const auto end = lookAside ([] (InputFile& file) { return ContainerLayout::findOggEnd (file); });
+    // One logical stream, whole, page by page; its length is the position its last page gives.
+    OggLayout::Stream stream;
+    const auto walked = lookAside ([&stream] (InputFile& file) { return OggLayout::walk (file, stream); });
 
-    if (info.frames == SF_COUNT_MAX || ! end.has_value())
-        return juce::Result::fail ("cut short: the stream ends without its last page");
+    if (walked.failed())
+        return walked;
 
-    // The library measures a stream by what it can decode, which a damaged page in the middle shortens: the
-    // last page says how long it is. An Opus stream counts at 48 kHz, after the frames its decoder drops.
-    auto announced = *end;
+    // The library measures a stream by what it can decode, which a damaged page in the middle shortens. An Opus
+    // stream counts at 48 kHz, after the frames its decoder drops. No stream is thousands of years long.
+    constexpr juce::int64 longestStream = (juce::int64) 1 << 48;
+    auto announced = stream.endGranule;
 
-    if ((info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS)
+    if (announced > longestStream)
+        return juce::Result::fail ("damaged: its last page gives an impossible length (" + juce::String (announced) +
+                                   " frames)");
+
+    if (stream.codec == OggLayout::Codec::opus)
     {
-        const auto preSkip = lookAside ([] (InputFile& file) { return ContainerLayout::findOpusPreSkip (file); });
-
-        if (! preSkip.has_value())
-            return juce::Result::fail ("cannot tell whether it is whole: its first page is no Opus header");
-
         // Split, so that no product overflows whatever number the page holds.
         constexpr juce::int64 opusRate = 48000;
-        const auto frames48k = juce::jmax ((juce::int64) 0, juce::jmax ((juce::int64) 0, announced) - *preSkip);
+        const auto frames48k = juce::jmax ((juce::int64) 0, announced - stream.opusPreSkip);
         announced = frames48k / opusRate * info.samplerate + frames48k % opusRate * info.samplerate / opusRate;
     }
 
-    if (info.frames < announced)
+    // Bytes after the last page (a tag) keep the library from finding the length; the decoder then counts.
+    const auto decodable = info.frames == SF_COUNT_MAX ? countFramesDecoded() : info.frames;
+
+    if (decodable < announced)
         return juce::Result::fail ("cut short or damaged: its last page announces " + juce::String (announced) +
-                                   " frames, the decoder reads " + juce::String (info.frames));
+                                   " frames, the decoder reads " + juce::String (decodable));
+
+    if (info.frames == SF_COUNT_MAX)
+        lengthInSamples = announced;
 
     return juce::Result::ok();
 }
@@ -311,27 +312,71 @@ juce::Result SndfileReader::checkContainer()
     if (placed.failed())
         return juce::Result::fail ("cannot tell whether it is whole: " + placed.getErrorMessage());
 
-    const auto bytesHeld = juce::jmax ((juce::int64) 0, input->getTotalLength() - audio.start);
-    const auto bytesPerFrame = getBytesPerFrame (info);
+    statedSampleRate = audio.sampleRate;
+
+    if (audio.numAudioChunks > 1)
+        return juce::Result::fail ("it holds " + juce::String (audio.numAudioChunks) +
+                                   " audio chunks, so which is its audio cannot be told");
 
     if (audio.announcedBytes == ContainerLayout::unknownSize)
         return juce::Result::ok();
 
-    // A size of nothing, with bytes after it, is what some recorders leave when they stop before filling it
-    // in: what follows may be audio, whole or not, which the library would not read.
-    if (audio.announcedBytes == 0 && bytesHeld > 0)
-        return juce::Result::fail ("its header announces no audio, yet " + juce::String (bytesHeld) +
-                                   " bytes follow it, so whether they are whole cannot be told");
+    // A size of nothing, with bytes after it that are not chunks, is what some recorders leave when they stop
+    // before filling it in: what follows may be audio, whole or not, which the library would not read.
+    const auto bytesHeld = juce::jmax ((juce::int64) 0, input->getTotalLength() - audio.start);
 
-    if (bytesHeld >= audio.announcedBytes)
+    if (audio.announcedBytes == 0)
     {
-        // The audio ends where its chunk says, whatever follows it: the library may read on into the chunks
-        // after it when it cannot make sense of them.
-        if (bytesPerFrame > 0)
-            lengthInSamples = juce::jmin (lengthInSamples, audio.announcedBytes / bytesPerFrame);
+        if (bytesHeld > 0 && ! audio.onlyChunksFollow)
+            return juce::Result::fail ("its header announces no audio, yet " + juce::String (bytesHeld) +
+                                       " bytes follow it, so whether they are whole cannot be told");
 
+        lengthInSamples = 0;
         return juce::Result::ok();
     }
+
+    if (bytesHeld < audio.announcedBytes)
+        return describeCut (audio, bytesHeld);
+
+    // The decoder must read the audio chunk the walk placed, from its first byte: a header whose metadata
+    // misleads the library (a cue chunk that counts more points than it holds) starts it elsewhere.
+    if (const auto decoderStart = findDecoderStart(); decoderStart >= 0 && decoderStart != audio.start)
+        return juce::Result::fail ("its header and its audio chunk disagree: the audio starts at byte " +
+                                   juce::String (audio.start) + ", the decoder reads from byte " +
+                                   juce::String (decoderStart));
+
+    // The frames the chunk holds, which AIFF states besides in any encoding; in a block codec, the frames the
+    // header states, whose last block the encoder filled out. A count that falls short of the last block is a
+    // writer's mistake (libsndfile's IMA ADPCM in stereo counts half), not damage: the decoder's count stands.
+    const bool isAiff = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+    const auto stated = isAiff || audio.bytesPerFrame == 0 ? audio.statedFrames : std::nullopt;
+    auto frames = info.frames;
+
+    if (audio.bytesPerFrame > 0)
+    {
+        const auto framesInChunk = audio.announcedBytes / audio.bytesPerFrame;
+
+        if (stated.has_value() && *stated > framesInChunk)
+            return juce::Result::fail (describeShortfall (*stated, framesInChunk));
+
+        frames = stated.value_or (framesInChunk);
+    }
+    else if (stated.has_value() && (*stated > info.frames || *stated > info.frames - audio.framesPerBlock))
+        frames = *stated;
+
+    if (info.frames < frames)
+        return juce::Result::fail ("its header and its audio chunk disagree: the header announces " +
+                                   juce::String (frames) + " frames, the decoder finds " + juce::String (info.frames));
+
+    // The audio ends where its chunk says, whatever follows it: the library may read on into the chunks
+    // after it when it cannot make sense of them.
+    lengthInSamples = frames;
+    return juce::Result::ok();
+}
+
+juce::Result SndfileReader::describeCut (const ContainerLayout::Audio& audio, juce::int64 bytesHeld) const
+{
+    const auto bytesPerFrame = getBytesPerFrame (info);
 
     if (bytesPerFrame > 0)
         return juce::Result::fail (describeShortfall (audio.announcedBytes / bytesPerFrame, info.frames));
@@ -339,6 +384,14 @@ juce::Result SndfileReader::checkContainer()
     return juce::Result::fail ("cut short: its header announces " + juce::String (audio.announcedBytes - bytesHeld) +
                                " more bytes of audio than the file holds, which has " + juce::String (info.frames) +
                                " frames");
+}
+
+juce::int64 SndfileReader::findDecoderStart()
+{
+    // The library goes to its first frame at the byte it takes the audio to start at.
+    input->takeFirstPositionAsked();
+    position = sf_seek (handle, 0, SEEK_SET) == 0 ? 0 : -1;
+    return input->takeFirstPositionAsked();
 }
 
 juce::int64 SndfileReader::countFramesDecoded() const
@@ -406,7 +459,7 @@ bool SndfileReader::readSamples (int* const* destChannels, int numDestChannels, 
 
         if (decoderError.isNotEmpty())
         {
-            problem = source.getFullPathName() + ": " + decoderError;
+            setProblem (decoderError);
             return false;
         }
 
@@ -415,9 +468,8 @@ bool SndfileReader::readSamples (int* const* destChannels, int numDestChannels, 
             // The decoder stopped before the announced end: no silence stands in for what is missing. A
             // failing disk says so in its own words.
             const auto& readFailure = input->getReadFailure();
-            problem = source.getFullPathName() + ": " +
-                      (readFailure.isNotEmpty() ? "cannot read it: " + readFailure
-                                                : describeDecoderStop (startSampleInFile + done));
+            setProblem (readFailure.isNotEmpty() ? "cannot read it: " + readFailure
+                                                 : describeDecoderStop (startSampleInFile + done));
             return false;
         }
     }

@@ -14,8 +14,8 @@ packages=(
     xvfb xauth
     # JACK for the standalone application, and a JACK server for its test.
     libjack-jackd2-dev jackd2
-    # Audio files of another tool's making for the renderer's tests.
-    sox
+    # Audio files of other tools' making for the renderer's tests.
+    sox flac vorbis-tools opus-tools
     # The LV2 hosts Linux users have, which the tests load the bundle in.
     audacity ardour
     # The programs' manual pages and the Debian package, and what their test reads and checks them with.

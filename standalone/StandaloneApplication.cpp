@@ -1,13 +1,13 @@
 #include "StandaloneApplication.h"
 
 #include "StandaloneSettings.h"
-#include "plugin/StandardStreams.h"
 
-#include <atomic>
-#include <csignal>
+#include "ExitStatus.h"
+#include "QuitSignals.h"
+#include "StandardAnswer.h"
+#include "StandardStreams.h"
+
 #include <iostream>
-#include <pthread.h>
-#include <unistd.h>
 
 #if JUCE_LINUX || JUCE_BSD
 #include <X11/Xlib.h>
@@ -15,57 +15,9 @@
 
 namespace
 {
-constexpr int quitSignals[] = { SIGTERM, SIGINT, SIGHUP };
-
-// The signal's number once one has asked the application to quit; the message thread looks for it.
-std::atomic<int> quitSignal { 0 };
-
-// While the application starts, the message thread may be waiting on a display that never answers: a second
-// signal then ends it at once. (The first is answered once the window is open, as the window opens the audio
-// devices, and a process ended in the midst of that can leave JACK's shared metadata locked.)
-std::atomic<bool> isWindowOpen { false };
-
-static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-               "a signal handler may only touch lock-free atomics");
-
-void onQuitSignal (int signal)
-{
-    int none = 0;
-
-    if (! quitSignal.compare_exchange_strong (none, signal) && ! isWindowOpen.load())
-        _exit (128 + signal);
-}
-
-sigset_t getQuitSignals()
-{
-    sigset_t signals;
-    sigemptyset (&signals);
-
-    for (const auto signal : quitSignals)
-        sigaddset (&signals, signal);
-
-    return signals;
-}
-
-// The quit signals the application was started with ignored (`nohup vacillo`): they stay ignored.
-sigset_t ignoredAtStart;
-
-/** Holds the quit signals from the moment the program starts, before the framework puts a handler of its own
-    on SIGINT, until the application's handler takes them: none is lost, and none quits without its status. */
-bool holdQuitSignals()
-{
-    sigemptyset (&ignoredAtStart);
-
-    for (const auto signal : quitSignals)
-        if (struct sigaction inherited = {};
-            sigaction (signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
-            sigaddset (&ignoredAtStart, signal);
-
-    const auto signals = getQuitSignals();
-    return pthread_sigmask (SIG_BLOCK, &signals, nullptr) == 0;
-}
-
-[[maybe_unused]] const bool quitSignalsHeld = holdQuitSignals();
+// From the program's very start, before the framework puts a handler of its own on SIGINT, until the
+// application's handler takes them: none is lost, and none quits without its status.
+[[maybe_unused]] const bool quitSignalsHeld = (QuitSignals::hold(), true);
 
 // Before the framework opens files of its own, one of which would take a closed standard output's place.
 [[maybe_unused]] const bool standardStreamsOpen = (StandardStreams::keepOpen(), true);
@@ -76,7 +28,12 @@ constexpr int signalCheckIntervalMs = 100;
 StandaloneApplication::StandaloneApplication()
 {
     appProperties.setStorageParameters (StandaloneSettings::getOptions());
-    catchQuitSignals();
+
+    // While the application starts, the message thread may be waiting on a display that never answers: a
+    // second signal then ends it at once. (The first is answered once the window is open, as the window opens
+    // the audio devices, and a process ended in the midst of that can leave JACK's shared metadata locked.)
+    QuitSignals::setSecondEndsAtOnce (true);
+    QuitSignals::catchThem (true);
 }
 
 const juce::String StandaloneApplication::getApplicationName() { return JucePlugin_Name; }
@@ -95,19 +52,19 @@ void StandaloneApplication::initialise (const juce::String&)
         const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
         std::cerr << "vacillo: cannot open a display; the application needs an X11 display (DISPLAY is '"
                   << display.replaceCharacters ("\r\n\t", "   ") << "')" << std::endl;
-        quitWith (failure);
+        quitWith (ExitStatus::failure);
         return;
     }
 
     // A signal that came while starting: no window to open, nothing changed to save.
-    if (const auto signal = quitSignal.load(); signal != 0)
+    if (const auto signal = QuitSignals::getSignal(); signal != 0)
     {
-        quitWith (128 + signal);
+        quitWith (ExitStatus::forSignal (signal));
         return;
     }
 
     openWindow();
-    isWindowOpen = true;
+    QuitSignals::setSecondEndsAtOnce (false);
     startTimer (signalCheckIntervalMs);
 }
 
@@ -122,24 +79,12 @@ bool StandaloneApplication::answerCommandLine (const juce::StringArray& argument
     {
         std::cerr << "vacillo: unexpected argument '" << arguments.joinIntoString (" ") << "' (see --help)"
                   << std::endl;
-        quitWith (wrongUsage);
+        quitWith (ExitStatus::wrongUsage);
         return true;
     }
 
-    if (argument == "--version")
-        std::cout << "vacillo " << getApplicationVersion() << "\n";
-    else
-        std::cout << getHelp();
-
-    // A full disk or a closed pipe is no answer.
-    if (! std::cout.flush())
-    {
-        std::cerr << "vacillo: cannot write to standard output" << std::endl;
-        quitWith (failure);
-        return true;
-    }
-
-    quitWith (success);
+    const auto answer = argument == "--version" ? "vacillo " + getApplicationVersion() + "\n" : getHelp();
+    quitWith (answerOnStandardOutput ("vacillo", answer.toStdString()));
     return true;
 }
 
@@ -174,14 +119,14 @@ void StandaloneApplication::shutdown()
 {
     mainWindow = nullptr;
 
-    // A failed save is never a quiet success.
+    // Settings that could not be saved end the application as a failure, unless a signal's status stands.
     if (! appProperties.saveIfNeeded())
     {
         std::cerr << "vacillo: cannot save the settings in "
                   << StandaloneSettings::getOptions().getDefaultFile().getFullPathName() << std::endl;
 
-        if (getApplicationReturnValue() == success)
-            setApplicationReturnValue (failure);
+        if (getApplicationReturnValue() == ExitStatus::success)
+            setApplicationReturnValue (ExitStatus::failure);
     }
 }
 
@@ -207,10 +152,10 @@ void StandaloneApplication::systemRequestedQuit()
 
 void StandaloneApplication::timerCallback()
 {
-    if (const auto signal = quitSignal.load(); signal != 0)
+    if (const auto signal = QuitSignals::getSignal(); signal != 0)
     {
         stopTimer();
-        setApplicationReturnValue (128 + signal);
+        setApplicationReturnValue (ExitStatus::forSignal (signal));
         systemRequestedQuit();
     }
 }
@@ -245,25 +190,6 @@ bool StandaloneApplication::canOpenDisplay()
 #else
     return true;
 #endif
-}
-
-void StandaloneApplication::catchQuitSignals()
-{
-    // In place of the framework's own handler, which quits on SIGINT without saving anything; then the
-    // signals held since the start may come.
-    const auto signals = getQuitSignals();
-    struct sigaction action = {};
-    action.sa_handler = onQuitSignal;
-    action.sa_flags = SA_RESTART;
-    action.sa_mask = signals;
-
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-
-    for (const auto signal : quitSignals)
-        sigaction (signal, sigismember (&ignoredAtStart, signal) ? &ignore : &action, nullptr);
-
-    pthread_sigmask (SIG_UNBLOCK, &signals, nullptr);
 }
 
 juce::JUCEApplicationBase* juce_CreateApplication();

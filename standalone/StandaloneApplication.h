@@ -24,13 +24,6 @@ public:
     void systemRequestedQuit() override;
 
 private:
-    enum ExitCode
-    {
-        success = 0,
-        failure = 1, // no display, or the settings or the answer to --help could not be written
-        wrongUsage = 2
-    };
-
     /** Answers the arguments that ask for an answer rather than a window; whether one did. */
     bool answerCommandLine (const juce::StringArray& arguments);
     void quitWith (int exitCode);
@@ -39,7 +32,6 @@ private:
 
     static juce::String getHelp();
     static bool canOpenDisplay();
-    static void catchQuitSignals();
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;

@@ -1,5 +1,5 @@
 #include "OutputFormat.h"
-#include "SndfileReader.h"
+#include "InputReader.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST (OutputFormatWavTest, Past4GiBTheOutputIsAnRf64File)
     ASSERT_EQ (truncate (file.getFile().getFullPathName().toRawUTF8(), (off_t) (dataStart + numFrames * 4)), 0);
 
     auto result = juce::Result::ok();
-    const auto reader = SndfileReader::open (file.getFile(), result);
+    const auto reader = InputReader::open (file.getFile(), result);
     ASSERT_NE (reader, nullptr) << result.getErrorMessage();
     EXPECT_EQ (reader->lengthInSamples, numFrames);
     EXPECT_EQ (reader->numChannels, 2u);

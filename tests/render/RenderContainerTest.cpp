@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "ContainerLayout.h"
 #include "RenderFixture.h"
 
@@ -16,22 +17,6 @@ constexpr int frames = 4410;
 constexpr int channels = 2;
 constexpr int audioBytes = frames * channels * 2; // 16-bit
 
-using Bytes = std::vector<juce::uint8>;
-
-void append (Bytes& bytes, const void* data, size_t size)
-{
-    const auto* begin = static_cast<const juce::uint8*> (data);
-    bytes.insert (bytes.end(), begin, begin + size);
-}
-
-void append (Bytes& bytes, const char* text) { append (bytes, text, strlen (text)); }
-
-void appendNumber (Bytes& bytes, juce::uint64 value, int size, bool bigEndian)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.push_back ((juce::uint8) (value >> (8 * (bigEndian ? size - 1 - i : i))));
-}
-
 Bytes makeAudio (bool bigEndian)
 {
     Bytes audio;
@@ -41,25 +26,6 @@ Bytes makeAudio (bool bigEndian)
             appendNumber (audio, (juce::uint16) (juce::int16) (9000.0 * std::sin (0.02 * (c + 1) * i)), 2, bigEndian);
 
     return audio;
-}
-
-/** A chunk of a 4-byte name and a 4-byte size, with the pad byte an odd size takes. */
-Bytes chunk (const char* id, const Bytes& body, bool bigEndian, juce::uint64 size)
-{
-    Bytes bytes;
-    append (bytes, id);
-    appendNumber (bytes, size, 4, bigEndian);
-    append (bytes, body.data(), body.size());
-
-    if (body.size() % 2 != 0)
-        bytes.push_back (0);
-
-    return bytes;
-}
-
-Bytes chunk (const char* id, const Bytes& body, bool bigEndian = false)
-{
-    return chunk (id, body, bigEndian, body.size());
 }
 
 Bytes text (const juce::String& value, size_t length)

@@ -17,9 +17,9 @@ inline void PrintTo (const StringArray& strings, std::ostream* stream)
     read back what it wrote. */
 class RenderFixture : public ::testing::Test
 {
-protected:
-    static constexpr double sampleRate = 44100.0;
-    static constexpr int numSamples = 22050;
+public:
+    /** A file in the scratch directory. */
+    juce::File file (const juce::String& name) const;
 
     struct Run
     {
@@ -27,10 +27,15 @@ protected:
         juce::String output; // standard output and standard error together
     };
 
+    /** Runs another program (sox, flac, ...) in the scratch directory, as a user's tools make an input. */
+    Run tool (const juce::StringArray& commandLine) const { return run (commandLine); }
+
+protected:
+    static constexpr double sampleRate = 44100.0;
+    static constexpr int numSamples = 22050;
+
     void SetUp() override;
     void TearDown() override;
-
-    juce::File file (const juce::String& name) const;
 
     /** Runs vacillo-render with these arguments; file names are relative to the scratch directory. */
     Run render (const juce::StringArray& arguments) const;

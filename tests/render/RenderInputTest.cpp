@@ -61,9 +61,10 @@ const InputCase inputCases[] = {
     { "WavDouble", wav | SF_FORMAT_DOUBLE, 2, 44100, framesMade, Damage::none, 0, "" },
     { "WavMuLaw", wav | SF_FORMAT_ULAW, 2, 8000, framesMade, Damage::none, 0, "" },
     { "WavALaw", wav | SF_FORMAT_ALAW, 1, 8000, framesMade, Damage::none, 0, "" },
-    // ADPCM comes in whole blocks, the last one filled out with silence by the encoder.
+    // ADPCM comes in whole blocks, the last one filled out with silence by the encoder, which the fact chunk
+    // leaves out; libsndfile's IMA ADPCM in stereo counts half the frames there, and renders whole blocks.
     { "WavImaAdpcm", wav | SF_FORMAT_IMA_ADPCM, 2, 44100, framesMade, Damage::none, 0, "", 6123 },
-    { "WavMsAdpcm", wav | SF_FORMAT_MS_ADPCM, 2, 44100, framesMade, Damage::none, 0, "", 6108 },
+    { "WavMsAdpcm", wav | SF_FORMAT_MS_ADPCM, 2, 44100, framesMade, Damage::none, 0, "" },
     { "AiffCFloat", aiff | SF_FORMAT_FLOAT, 2, 44100, framesMade, Damage::none, 0, "" },
     { "AiffCDouble", aiff | SF_FORMAT_DOUBLE, 2, 44100, framesMade, Damage::none, 0, "" },
     { "Rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 48000, framesMade, Damage::none, 0, "" },
@@ -109,13 +110,13 @@ const InputCase inputCases[] = {
     { "FlacGarbled", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 22050, Damage::garbled, 1, "or after it: " },
     // One damaged frame: the FLAC decoder says so, and would go on with silence in its place.
     { "FlacFlippedByte", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 22050, Damage::flipped, 1, "or after it: " },
-    // An Ogg stream cut in its pages is malformed; one that lost its last page has no length.
+    // An Ogg stream cut anywhere lacks its last page.
     { "OggVorbisCutInData", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, framesMade, Damage::cutInData, 1,
-      "cannot read this Ogg file" },
+      "cut short: the stream ends without its last page" },
     { "OggVorbisCutInLastFrame", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 22050, Damage::cutInLastFrame, 1,
       "cut short: the stream ends without its last page" },
     { "OggOpusCutInData", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, framesMade, Damage::cutInData, 1,
-      "cannot read this Ogg file" },
+      "cut short: the stream ends without its last page" },
     { "OggOpusCutInLastFrame", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 22050, Damage::cutInLastFrame, 1,
       "cut short: the stream ends without its last page" },
     { "OggVorbisCutAtAPage", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, 22050, Damage::cutAtAPage, 1,
@@ -295,8 +296,7 @@ class RenderOggDamageTest : public RenderFixture, public ::testing::WithParamInt
 
 TEST_P (RenderOggDamageTest, PageDamagedInTheMiddleIsRefused)
 {
-    // The decoder skips a page whose checksum fails: the library then counts, or decodes, fewer frames than
-    // the last page gives.
+    // A page whose checksum fails, which the decoder would skip.
     constexpr int frames = 4 * numSamples;
     const auto piece = makeSignal (2);
     juce::AudioBuffer<float> signal (2, frames);
@@ -318,8 +318,7 @@ TEST_P (RenderOggDamageTest, PageDamagedInTheMiddleIsRefused)
 
     const auto run = render ({ "in.ogg", "out.wav" });
     EXPECT_EQ (run.exitCode, 1) << run.output;
-    EXPECT_TRUE (run.output.contains ("cut short or damaged: its ")) << run.output;
-    EXPECT_TRUE (run.output.contains ("announces " + juce::String (frames) + " frames")) << run.output;
+    EXPECT_TRUE (run.output.contains ("fails its checksum")) << run.output;
     EXPECT_FALSE (file ("out.wav").exists());
 }
 

@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 #include "FrameworkComplaints.h"
-#include "Interruption.h"
+#include "QuitSignals.h"
 #include "RenderFixture.h"
 #include "WaitUntil.h"
 
@@ -125,8 +125,7 @@ TEST_P (RenderInterruptTest, BatchKeepsTheFilesFinishedBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P (Signals, RenderInterruptTest, ::testing::ValuesIn (signalsStopping),
-                          [] (const auto& testParam)
-                          { return std::string (Interruption::getSignalName (testParam.param)); });
+                          [] (const auto& testParam) { return std::string (QuitSignals::getName (testParam.param)); });
 
 TEST_F (RenderInterruption, MoreSignalsWhileItStopsLeaveNothingEither)
 {

@@ -1,4 +1,4 @@
-#include "SndfileReader.h"
+#include "InputReader.h"
 #include "RenderFixture.h"
 
 #include <sndfile.h>
@@ -30,10 +30,10 @@ juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
     return audio;
 }
 
-std::unique_ptr<SndfileReader> openWithSndfile (const juce::File& file)
+std::unique_ptr<InputReader> openWithSndfile (const juce::File& file)
 {
     auto result = juce::Result::ok();
-    auto reader = SndfileReader::open (file, result);
+    auto reader = InputReader::open (file, result);
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
     return reader;
 }
