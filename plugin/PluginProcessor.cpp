@@ -22,11 +22,6 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const FloatParame
                                                         range, info.defaultValue);
 }
 
-juce::AudioParameterFloat& floatParameter (juce::AudioProcessorValueTreeState& tree, ParameterTable::Index index)
-{
-    return *dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (ParameterTable::get (index).id));
-}
-
 /** Each instance wanders its own way unless a seed is set. */
 uint32_t freshSeed()
 {
@@ -49,12 +44,20 @@ struct PathRead
     }
 };
 
+/** The delay the pitch factor sets: up to the longest delay, as the factor falls from 1. */
+forcedinline float delayFor (float pitchFactor, double maximumDelaySamples)
+{
+    return (float) ((double) (1.0f - pitchFactor) * maximumDelaySamples);
+}
+
 /** Writes the input into the line and reads it at the delay the pitch factor sets. */
-forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, float gain, double maximumDelaySamples)
+forcedinline PathRead readPath (Delay& line, float input, ModulatorPairs::PathFactors factors,
+                                double maximumDelaySamples)
 {
     line.buffer[(size_t) line.writeIndex] = input;
 
-    const float delay = (float) ((double) (1.0f - pitchFactor) * maximumDelaySamples);
+    const float gain = factors.gain;
+    const float delay = delayFor (factors.pitch, maximumDelaySamples);
     const int newerSteps = (int) delay;
     const int olderSteps = (float) newerSteps < delay ? newerSteps + 1 : newerSteps;
     const auto [newer, older] = line.readNeighbours (newerSteps, olderSteps);
@@ -65,30 +68,6 @@ forcedinline PathRead readPath (Delay& line, float input, float pitchFactor, flo
     return { gain, delay, newer, older, newerSteps };
 }
 
-/** What the smoothers' inputs are multiplied by: the table's scale of each parameter. */
-Controls makeControlScales()
-{
-    Controls scales;
-
-    for (size_t k = 0; k < ParameterTable::floats.size(); ++k)
-        scales.set (k, ParameterTable::floats[k].scale);
-
-    return scales;
-}
-
-const Controls controlScales = makeControlScales();
-
-/** The smoothers' inputs for the stored values just loaded: plain values, the percentages scaled to 0-1. */
-[[gnu::noinline]] Controls inputsFor (const std::array<ParameterReader*, ParameterTable::floats.size()>& readers,
-                                      const std::array<float, ParameterTable::floats.size()>& loaded)
-{
-    Controls plain;
-
-    for (size_t k = 0; k < readers.size(); ++k)
-        plain.set (k, readers[k]->plainValueOf (loaded[k]));
-
-    return plain * controlScales;
-}
 } // namespace
 
 VacilloAudioProcessor::VacilloAudioProcessor()
@@ -96,21 +75,10 @@ VacilloAudioProcessor::VacilloAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameterTree (*this, nullptr, "PARAMETERS", createParameterLayout()), randomGenerator (freshSeed()),
-      pitchSpeedReader (floatParameter (parameterTree, ParameterTable::pitchSpeed)),
-      pitchAmountReader (floatParameter (parameterTree, ParameterTable::pitchAmount)),
-      pitchStereoReader (floatParameter (parameterTree, ParameterTable::pitchStereo)),
-      dynamicsSpeedReader (floatParameter (parameterTree, ParameterTable::dynamicsSpeed)),
-      dynamicsAmountReader (floatParameter (parameterTree, ParameterTable::dynamicsAmount)),
-      dynamicsStereoReader (floatParameter (parameterTree, ParameterTable::dynamicsStereo))
+      controls (parameterTree, { &pitchSpeedSmoother, &pitchAmountSmoother, &pitchStereoSmoother,
+                                 &dynamicsSpeedSmoother, &dynamicsAmountSmoother, &dynamicsStereoSmoother })
 {
-    dynamicsModulatorLeft.follower = &dynamicsModulatorRight;
-    dynamicsModulatorRight.leader = &dynamicsModulatorLeft;
-    pitchModulatorLeft.follower = &pitchModulatorRight;
-    pitchModulatorRight.leader = &pitchModulatorLeft;
-
-    for (auto* modulator : modulatorsInCallOrder())
-        modulator->random = &randomGenerator;
-
+    modulatorPairs().link (randomGenerator);
     recordSnappedDefaults();
 }
 
@@ -155,23 +123,13 @@ void VacilloAudioProcessor::prepareToPlay (double sampleRate, int)
     if (preparedRate == 0.0)
         return;
 
-    const float rate = (float) sampleRate;
-
-    for (auto* modulator : modulatorsInCallOrder())
-        modulator->sampleRate = rate;
+    modulatorPairs().setSampleRate ((float) sampleRate);
 
     const int length = (int) (maximumDelaySeconds * sampleRate + lineMarginSamples);
     delayLeft.setLength (length);
     delayRight.setLength (length);
 
-    const auto parameterSmoothers = smoothers();
-
-    for (size_t k = 0; k < parameterSmoothers.size(); ++k)
-    {
-        parameterSmoothers[k]->coefficient =
-            ParameterSmoother::coefficientFor (ParameterTable::floats[k].smoothingSeconds, rate);
-        parameterSmoothers[k]->isFirstSample = true;
-    }
+    controls.prepare ((float) sampleRate);
 }
 
 void VacilloAudioProcessor::releaseResources() {}
@@ -198,202 +156,80 @@ void VacilloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
+    // A mono layout runs the left path alone; the trace records both paths.
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    if (modulationTrace != nullptr)
-        processSamples<2, true> (channels, numSamples, numInputs, numOutputs);
-    else if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 1)
-        processSamples<1, false> (channels, numSamples, numInputs, numOutputs);
+    if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 1 && modulationTrace == nullptr)
+        processSamples<1> (channels, numSamples, numInputs, numOutputs);
     else
-        processSamples<2, false> (channels, numSamples, numInputs, numOutputs);
-}
-
-std::array<ParameterReader*, ParameterTable::floats.size()> VacilloAudioProcessor::readers()
-{
-    return { &pitchSpeedReader,    &pitchAmountReader,    &pitchStereoReader,
-             &dynamicsSpeedReader, &dynamicsAmountReader, &dynamicsStereoReader };
-}
-
-std::array<ParameterSmoother*, ParameterTable::floats.size()> VacilloAudioProcessor::smoothers()
-{
-    return { &pitchSpeedSmoother,    &pitchAmountSmoother,    &pitchStereoSmoother,
-             &dynamicsSpeedSmoother, &dynamicsAmountSmoother, &dynamicsStereoSmoother };
-}
-
-void VacilloAudioProcessor::smoothControls (Controls* values, bool* changed, int count)
-{
-    const auto parameterReaders = readers();
-    const auto parameterSmoothers = smoothers();
-
-    // The smoothers side by side in lanes for the stretch; their state goes back to them after it.
-    std::array<float, ParameterTable::floats.size()> loaded;
-    Controls output, feedback;
-    bool isArmed = false;
-
-    for (size_t k = 0; k < parameterReaders.size(); ++k)
-    {
-        loaded[k] = parameterReaders[k]->lastLoaded();
-        output.set (k, parameterSmoothers[k]->lastOutput);
-        feedback.set (k, parameterSmoothers[k]->coefficient);
-        isArmed = isArmed || parameterSmoothers[k]->isFirstSample;
-    }
-
-    // Each sample loads the six values, and nothing else of the readers.
-    const juce::AudioParameterFloat *p0 = &parameterReaders[0]->parameter, *p1 = &parameterReaders[1]->parameter,
-                                    *p2 = &parameterReaders[2]->parameter, *p3 = &parameterReaders[3]->parameter,
-                                    *p4 = &parameterReaders[4]->parameter, *p5 = &parameterReaders[5]->parameter;
-
-    Controls input = inputsFor (parameterReaders, loaded);
-    bool isSettled = controlsSettled && ! isArmed;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const bool inputsHold = haveSameBits (p0->get(), loaded[0]) && haveSameBits (p1->get(), loaded[1]) &&
-                                haveSameBits (p2->get(), loaded[2]) && haveSameBits (p3->get(), loaded[3]) &&
-                                haveSameBits (p4->get(), loaded[4]) && haveSameBits (p5->get(), loaded[5]);
-
-        // Settled smoothers of unchanged inputs would give the modulators the controls they have.
-        changed[i] = ! (isSettled && inputsHold);
-
-        if (! changed[i])
-            continue;
-
-        if (! inputsHold) [[unlikely]]
-        {
-            // This sample's values, read once more: the ones compared may already be out of date.
-            loaded = { p0->get(), p1->get(), p2->get(), p3->get(), p4->get(), p5->get() };
-            input = inputsFor (parameterReaders, loaded);
-        }
-
-        Controls next = ParameterSmoother::glide (input, output, feedback);
-
-        if (isArmed) [[unlikely]]
-            for (size_t k = 0; k < parameterSmoothers.size(); ++k)
-                if (parameterSmoothers[k]->isFirstSample)
-                    next.set (k, input.get (k));
-
-        // A step that left every output as it was will do so again for as long as the inputs hold. Only
-        // the stretch's last step is asked: a few more steps of settled smoothers change nothing.
-        isSettled = i + 1 == count && ! isArmed && haveSameBits (next, output);
-        isArmed = false;
-        output = next;
-        values[i] = next;
-    }
-
-    // Every stretch has a sample, which took each armed smoother's input as it was.
-    for (size_t k = 0; k < parameterSmoothers.size(); ++k)
-    {
-        parameterSmoothers[k]->lastOutput = output.get (k);
-        parameterSmoothers[k]->isFirstSample = false;
-    }
-
-    controlsSettled = isSettled;
-}
-
-void VacilloAudioProcessor::setModulatorControls (const Controls& values)
-{
-    const auto& pitch = values.pitch;
-    const auto& dynamics = values.dynamics;
-
-    pitchModulatorLeft.speed = pitch[0];
-    pitchModulatorLeft.amount = pitch[1];
-    pitchModulatorLeft.stereo = pitch[2];
-    pitchModulatorRight.speed = pitch[0];
-    pitchModulatorRight.amount = pitch[1];
-    dynamicsModulatorLeft.speed = dynamics[0];
-    dynamicsModulatorLeft.amount = dynamics[1];
-    dynamicsModulatorLeft.stereo = dynamics[2];
-    dynamicsModulatorRight.speed = dynamics[0];
-    dynamicsModulatorRight.amount = dynamics[1];
+        processSamples<2> (channels, numSamples, numInputs, numOutputs);
 }
 
 template <size_t numPaths>
-forcedinline std::array<VacilloAudioProcessor::PathFactors, numPaths> VacilloAudioProcessor::nextFactors()
-{
-    // The leaders go first, pitch before dynamics: a leader whose movement is complete draws its next target
-    // and its follower's before anything else of the sample. A follower shares its leader's time (the same
-    // rate, the same speed on every sample, restarted together), so it takes its leader's clock, phase and
-    // sine, and only its own targets make its factor.
-    const float pitchSine = std::sin (pitchModulatorLeft.nextPhase());
-    const float dynamicsSine = std::sin (dynamicsModulatorLeft.nextPhase());
-    pitchModulatorRight.followLeader();
-    dynamicsModulatorRight.followLeader();
-
-    const PathFactors left { pitchModulatorLeft.factorAt (pitchSine), dynamicsModulatorLeft.factorAt (dynamicsSine) };
-
-    if constexpr (numPaths == 1)
-        return { left };
-    else
-        return { left, { pitchModulatorRight.factorAt (pitchSine), dynamicsModulatorRight.factorAt (dynamicsSine) } };
-}
-
-template <int numPaths, bool recordsTrace>
 void VacilloAudioProcessor::processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs)
 {
-    static_assert (numPaths == 2 || ! recordsTrace, "the trace records both paths");
-
     // The rate prepareToPlay accepted, which a host that never set the rate details would not report.
     const double maximumDelaySamples = maximumDelaySeconds * preparedRate;
 
-    // Nothing of the delay lines feeds back into the modulators, so the modulators run a stretch of
-    // samples ahead and the lines follow: two short loops keep more work in flight than one long one.
-    constexpr int stretch = 64;
-    std::array<Controls, stretch> controls;
-    std::array<bool, stretch> controlsChanged;
-    constexpr auto paths = (size_t) numPaths;
-    std::array<std::array<PathFactors, paths>, stretch> factors;
+    auto modulators = modulatorPairs();
+    std::array<Controls, stretchLength> stretchControls;
+    std::array<bool, stretchLength> controlsChanged;
+    StretchFactors<numPaths> factors;
 
-    for (int start = 0; start < numSamples; start += stretch)
+    for (int start = 0; start < numSamples; start += stretchLength)
     {
-        const int count = juce::jmin (stretch, numSamples - start);
-        smoothControls (controls.data(), controlsChanged.data(), count);
+        const int count = juce::jmin (stretchLength, numSamples - start);
+
+        // Controls and modulation run a stretch ahead of the lines, as nothing of the lines feeds back into
+        // them: two short loops keep more work in flight than one long one.
+        controls.readAhead (stretchControls.data(), controlsChanged.data(), count);
 
         for (int i = 0; i < count; ++i)
         {
             if (controlsChanged[(size_t) i])
-                setModulatorControls (controls[(size_t) i]);
+                modulators.setControls (stretchControls[(size_t) i]);
 
-            factors[(size_t) i] = nextFactors<paths>();
+            factors[(size_t) i] = modulators.template next<numPaths>();
         }
 
+        // Delay, gain and output, sample by sample. Each path reads its own channel, and a mono input feeds
+        // both; even output channels take the left path, odd ones the right.
         for (int i = 0; i < count; ++i)
         {
             const int j = start + i;
-            const auto& left = factors[(size_t) i][0];
-            const auto leftRead = readPath (delayLeft, channels[0][j], left.pitch, left.gain, maximumDelaySamples);
+            const auto left = readPath (delayLeft, channels[0][j], factors[(size_t) i][0], maximumDelaySamples);
 
             if constexpr (numPaths == 1)
             {
                 if (numOutputs > 0)
-                    channels[0][j] = leftRead.output();
+                    channels[0][j] = left.output();
             }
             else
             {
-                const auto& right = factors[(size_t) i][1];
-                const auto rightRead =
-                    readPath (delayRight, channels[1 % numInputs][j], right.pitch, right.gain, maximumDelaySamples);
+                const auto right =
+                    readPath (delayRight, channels[1 % numInputs][j], factors[(size_t) i][1], maximumDelaySamples);
+                const float outputs[2] = { left.output(), right.output() };
 
-                if constexpr (recordsTrace)
-                {
-                    if (j < modulationTrace->capacity)
-                    {
-                        modulationTrace->delay[0][j] = leftRead.delay;
-                        modulationTrace->delay[1][j] = rightRead.delay;
-                        modulationTrace->gain[0][j] = leftRead.gain;
-                        modulationTrace->gain[1][j] = rightRead.gain;
-                    }
-                }
-
-                if (numOutputs > 0)
-                {
-                    const float outputs[2] = { leftRead.output(), rightRead.output() };
-
-                    for (int c = 0; c < numOutputs; ++c)
-                        channels[c][j] = outputs[c % 2];
-                }
+                for (int c = 0; c < numOutputs; ++c)
+                    channels[c][j] = outputs[c % 2];
             }
         }
+
+        if constexpr (numPaths == 2)
+            if (modulationTrace != nullptr)
+                recordTrace (factors, start, count, maximumDelaySamples);
     }
+}
+
+void VacilloAudioProcessor::recordTrace (const StretchFactors<2>& factors, int start, int count,
+                                         double maximumDelaySamples)
+{
+    for (int i = 0; i < count && start + i < modulationTrace->capacity; ++i)
+        for (size_t path = 0; path < 2; ++path)
+        {
+            modulationTrace->delay[path][start + i] = delayFor (factors[(size_t) i][path].pitch, maximumDelaySamples);
+            modulationTrace->gain[path][start + i] = factors[(size_t) i][path].gain;
+        }
 }
 
 double VacilloAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -432,11 +268,6 @@ bool VacilloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
         return false;
 
     return layouts.getMainInputChannelSet() == output;
-}
-
-std::array<RandomModulator*, 4> VacilloAudioProcessor::modulatorsInCallOrder()
-{
-    return { &pitchModulatorLeft, &dynamicsModulatorLeft, &pitchModulatorRight, &dynamicsModulatorRight };
 }
 
 void VacilloAudioProcessor::setRandomSeed (uint32_t seed) { randomGenerator.seed (seed); }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ControlLanes.h"
 #include "Delay.h"
-#include "ParameterReader.h"
+#include "ModulatorPairs.h"
 #include "ParameterSmoother.h"
 #include "ParameterTable.h"
 #include "RandomGenerator.h"
 #include "RandomModulator.h"
+#include "SmoothedControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -74,28 +74,16 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void recordSnappedDefaults();
-    /** The four modulators in the order a sample calls them: each path's pitch, then its dynamics, the left
-        path's leaders before the right path's followers. */
-    std::array<RandomModulator*, 4> modulatorsInCallOrder();
 
-    std::array<ParameterReader*, ParameterTable::floats.size()> readers();
-    std::array<ParameterSmoother*, ParameterTable::floats.size()> smoothers();
+    /** The samples the controls and the modulators run ahead of the delay lines. */
+    static constexpr int stretchLength = 64;
+    template <size_t numPaths>
+    using StretchFactors = std::array<std::array<ModulatorPairs::PathFactors, numPaths>, stretchLength>;
 
-    /** Reads and smooths the parameters for `count` samples ahead. A sample whose controls are those of
-        the sample before is marked unchanged, and its values are left as they were. */
-    void smoothControls (Controls* values, bool* changed, int count);
-    void setModulatorControls (const Controls& values);
-    /** The pitch and the gain factor of one channel's path. */
-    struct PathFactors
-    {
-        float pitch, gain;
-    };
-
-    /** Advances the modulators by a sample: the pitch and gain factors of the left path and, with two, the
-        right one's. */
-    template <size_t numPaths> std::array<PathFactors, numPaths> nextFactors();
-    template <int numPaths, bool recordsTrace>
+    /** The signal path over a block, with one path (a mono layout) or two. */
+    template <size_t numPaths>
     void processSamples (float* const* channels, int numSamples, int numInputs, int numOutputs);
+    void recordTrace (const StretchFactors<2>& factors, int start, int count, double maximumDelaySamples);
 
     RandomModulator dynamicsModulatorLeft;
     RandomModulator dynamicsModulatorRight;
@@ -109,9 +97,6 @@ private:
     ParameterSmoother dynamicsAmountSmoother;
     ParameterSmoother dynamicsStereoSmoother;
 
-    /** Whether the smoothers' last step left every output as it was; armed smoothers step whatever it says. */
-    bool controlsSettled = false;
-
     Delay delayLeft;
     Delay delayRight;
 
@@ -120,12 +105,14 @@ private:
     /** The rate the last prepareToPlay accepted; 0 while there is none, and the processor is silent. */
     double preparedRate = 0.0;
 
-    ParameterReader pitchSpeedReader;
-    ParameterReader pitchAmountReader;
-    ParameterReader pitchStereoReader;
-    ParameterReader dynamicsSpeedReader;
-    ParameterReader dynamicsAmountReader;
-    ParameterReader dynamicsStereoReader;
+    /** The six smoothers above, fed by the parameters. */
+    SmoothedControls controls;
+
+    /** The four modulators above, in their pairs. */
+    ModulatorPairs modulatorPairs() noexcept
+    {
+        return { pitchModulatorLeft, pitchModulatorRight, dynamicsModulatorLeft, dynamicsModulatorRight };
+    }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VacilloAudioProcessor)
 };

@@ -5,13 +5,10 @@
 #include <string_view>
 
 /** Restores a parameter tree from a saved state block: the framework's binary XML wrapper around the tree
-    as XML text. A block comes from outside (a project, a preset, a copied instance, a file), so a
-    conforming parser that does not recurse (expat) reads its text first, and the framework's own parser,
-    which recurses per level and trusts its input, only ever sees text that passed. Turned away, besides
-    what is not well-formed XML (broken UTF-8 and repeated attributes included): document type and entity
-    declarations, processing instructions other than the leading XML declaration, elements nested deeper,
-    elements with more attributes and text longer than any save writes, and a non-finite value for a
-    parameter. None of these is in a block the plug-in saved.
+    as XML text. A block comes from outside (a project, a preset, a copied instance, a file), so its text
+    is screened first (XmlScreen, which says why). Turned away besides: elements nested deeper, elements with
+    more attributes and text longer than any save writes, and a non-finite value for a parameter. None of
+    these is in a block the plug-in saved.
 
     The framework's parser is given exactly the span that expat read, as a string built from its first and
     last byte: the framework's own reading of a block passes a byte count where some versions take a count

@@ -206,7 +206,6 @@ bool OutputFile::writeToSystem (const char* bytes, size_t numBytes)
 
         bytes += written;
         numBytes -= (size_t) written;
-        systemPosition += written;
     }
 
     return true;
@@ -222,7 +221,7 @@ bool OutputFile::seek (juce::int64 newPosition)
     if (::lseek (descriptor, (off_t) newPosition, SEEK_SET) < 0)
         return fail();
 
-    position = systemPosition = newPosition;
+    position = newPosition;
     return true;
 }
 

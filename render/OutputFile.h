@@ -65,7 +65,6 @@ private:
     bool temporaryExists = false;
     int descriptor = -1;
     juce::int64 position = 0;       // where the next byte goes, buffered bytes included
-    juce::int64 systemPosition = 0; // the descriptor's own position
     std::vector<char> buffer;
     size_t buffered = 0;
     juce::String failure;

@@ -4,8 +4,8 @@
 
 /** The standalone application's settings: its audio device, the feedback guard on its input and the
     effect's state, in ~/.config/Vacillo.settings on Linux. The file is the user's, and may have been cut
-    short by a full disk or broken by a hand edit, so it is checked before the framework reads it, whose XML
-    reader recurses once per level and trusts what it reads. */
+    short by a full disk or broken by a hand edit, so it is screened (XmlScreen) before the framework reads
+    it. */
 class StandaloneSettings
 {
 public:
