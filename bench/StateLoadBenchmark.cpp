@@ -1,5 +1,5 @@
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateLoader.h"
+#include "plugin/state/StateLoader.h"
 
 #include <benchmark/benchmark.h>
 

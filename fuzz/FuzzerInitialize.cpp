@@ -4,7 +4,7 @@
 // while an input runs aborts, so that the fuzzer keeps that input as a finding.
 
 #include "FuzzInput.h"
-#include "tests/ExpectedAssertions.h"
+#include "tests/support/ExpectedAssertions.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,10 +3,10 @@
 // (FLAC by libFLAC, the rest by libsndfile), which must end in a reader or a reason, never a crash, a hang or
 // a read outside the file. Built as a libFuzzer target by fuzz.sh, and replayed over its corpus as a test.
 
-#include "ContainerLayout.h"
 #include "FuzzInput.h"
-#include "InputReader.h"
-#include "OggLayout.h"
+#include "input/ContainerLayout.h"
+#include "input/InputReader.h"
+#include "input/OggLayout.h"
 
 #include <cstdint>
 #include <sys/mman.h>

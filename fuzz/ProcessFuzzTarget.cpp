@@ -6,7 +6,7 @@
 
 #include "FuzzInput.h"
 #include "plugin/PluginProcessor.h"
-#include "tests/ExpectedAssertions.h"
+#include "tests/support/ExpectedAssertions.h"
 
 #include <algorithm>
 #include <cmath>

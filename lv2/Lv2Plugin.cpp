@@ -1,7 +1,7 @@
 #include "Lv2Plugin.h"
 
-#include "plugin/SameBits.h"
-#include "plugin/StateLoader.h"
+#include "plugin/dsp/SameBits.h"
+#include "plugin/state/StateLoader.h"
 
 #include <lv2/atom/atom.h>
 

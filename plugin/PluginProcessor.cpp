@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
-#include "StateLoader.h"
+#include "state/StateLoader.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Delay.h"
-#include "ModulatorPairs.h"
-#include "ParameterSmoother.h"
 #include "ParameterTable.h"
-#include "RandomGenerator.h"
-#include "RandomModulator.h"
-#include "SmoothedControls.h"
+#include "dsp/Delay.h"
+#include "dsp/ModulatorPairs.h"
+#include "dsp/ParameterSmoother.h"
+#include "dsp/RandomGenerator.h"
+#include "dsp/RandomModulator.h"
+#include "dsp/SmoothedControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,15 +1,15 @@
 #include "RenderCommand.h"
 
-#include "CommandLine.h"
-#include "DemoSignalReader.h"
-#include "InputReader.h"
-#include "ModulationPlot.h"
-#include "OutputFile.h"
-#include "OutputFormat.h"
 #include "ProgressBar.h"
 #include "Renderer.h"
+#include "commandline/CommandLine.h"
+#include "input/DemoSignalReader.h"
+#include "input/InputReader.h"
+#include "output/OutputFile.h"
+#include "output/OutputFormat.h"
+#include "plot/ModulationPlot.h"
 
-#include "plugin/StateLoader.h"
+#include "plugin/state/StateLoader.h"
 
 #include "ExitStatus.h"
 #include "QuitSignals.h"
@@ -62,40 +62,40 @@ int RenderCommand::run (const juce::StringArray& arguments)
     return rendered.failed() ? fail (rendered, ExitStatus::failure) : ExitStatus::success;
 }
 
-juce::Result RenderCommand::renderAll (const RenderOptions& options)
+juce::Result RenderCommand::renderAll (RenderOptions& options)
 {
     // Everything is checked before anything is written: that the outputs can be written, that every input is
-    // whole, that the state and the options load into the processor every job starts from.
-    Sources sources;
-    VacilloAudioProcessor settings;
+    // whole, that the state loads into the processor every job starts from. One input is open at a time,
+    // however many there are.
     auto result = checkOutputs (options);
 
-    if (result.wasOk())
-        result = checkInputs (options, sources);
+    for (size_t i = 0; i < options.jobs.size() && result.wasOk() && ! QuitSignals::wasRequested(); ++i)
+        result = checkInput (options.jobs[i]);
+
+    VacilloAudioProcessor settings;
+    State state;
 
     if (result.wasOk() && options.stateToLoad.has_value())
-        result = readState (*options.stateToLoad, sources.state.emplace());
+        result = readState (*options.stateToLoad, settings, state);
 
-    if (result.wasOk())
-        result = setUpProcessor (settings, options, sources);
+    if (result.failed())
+        return result;
 
+    setUpProcessor (settings, options, state);
     std::optional<OutputFile> stateFile;
 
-    if (result.wasOk() && options.stateToSave.has_value())
+    if (options.stateToSave.has_value())
     {
-        juce::MemoryBlock state;
-        settings.getStateInformation (state);
-        result = stateFile.emplace (*options.stateToSave).write (state);
+        juce::MemoryBlock saved;
+        settings.getStateInformation (saved);
+        result = stateFile.emplace (*options.stateToSave).write (saved);
     }
 
     if (result.wasOk())
-        result = renderJobs (options, sources);
+        result = renderJobs (options, state);
 
-    // The state is saved only with every file rendered, and nothing more after a signal to stop.
-    if (result.failed() || ! stateFile.has_value() || QuitSignals::wasRequested())
-        return result;
-
-    return stateFile->commit();
+    // The state is saved only with every file rendered.
+    return result.wasOk() && stateFile.has_value() ? stateFile->commit() : result;
 }
 
 juce::Result RenderCommand::checkOutputs (const RenderOptions& options)
@@ -116,26 +116,13 @@ juce::Result RenderCommand::checkOutputs (const RenderOptions& options)
     return juce::Result::ok();
 }
 
-juce::Result RenderCommand::checkInputs (const RenderOptions& options, Sources& sources)
-{
-    // One input open at a time, however many there are.
-    for (const auto& job : options.jobs)
-    {
-        if (QuitSignals::wasRequested())
-            return juce::Result::fail ("stopped");
-
-        if (const auto checked = checkInput (job, sources.inputs.emplace_back()); checked.failed())
-            return checked;
-    }
-
-    return juce::Result::ok();
-}
-
-juce::Result RenderCommand::checkInput (const RenderJob& job, CheckedInput& checked)
+juce::Result RenderCommand::checkInput (RenderJob& job)
 {
     if (! job.input.has_value())
     {
-        checked.length = DemoSignalReader().lengthInSamples;
+        const DemoSignalReader demo;
+        job.length = demo.lengthInSamples;
+        job.numChannels = (int) demo.numChannels;
         return juce::Result::ok();
     }
 
@@ -150,18 +137,16 @@ juce::Result RenderCommand::checkInput (const RenderJob& job, CheckedInput& chec
         return failWithFile (file, "has " + juce::String (source->numChannels) +
                                        " channels; only mono and stereo files can be rendered");
 
-    if (const auto fits = OutputFormat::checkLength (job.output, (int) source->numChannels, job.bitsPerSample,
-                                                     source->lengthInSamples);
-        fits.failed())
-        return fits;
-
-    checked = { source->getStamp(), source->lengthInSamples };
-    return juce::Result::ok();
+    job.stamp = source->getStamp();
+    job.length = source->lengthInSamples;
+    job.numChannels = (int) source->numChannels;
+    return job.format->checkLength (job.output, job.numChannels, job.bitsPerSample, job.length);
 }
 
-juce::Result RenderCommand::readState (const juce::File& file, juce::MemoryBlock& state)
+juce::Result RenderCommand::readState (const juce::File& file, VacilloAudioProcessor& processor, State& state)
 {
     InputFile input;
+    juce::MemoryBlock block;
 
     if (const auto opened = input.open (file); opened.failed())
         return failWithFile (file, "cannot read it: " + opened.getErrorMessage());
@@ -172,24 +157,30 @@ juce::Result RenderCommand::readState (const juce::File& file, juce::MemoryBlock
 
     for (int got; (got = input.read (piece, (int) sizeof (piece))) > 0;)
     {
-        state.append (piece, (size_t) got);
+        block.append (piece, (size_t) got);
 
-        if ((juce::int64) state.getSize() > largestStateFileBytes)
+        if ((juce::int64) block.getSize() > largestStateFileBytes)
             return failWithFile (file, "too large to be a saved Vacillo state");
     }
 
     if (input.getReadFailure().isNotEmpty())
         return failWithFile (file, "cannot read it: " + input.getReadFailure());
 
+    // The same loader as the plug-in's, which a host calls without asking why a block was refused.
+    if (const auto parsed =
+            StateLoader (processor.parameterTree).parse (block.getData(), (int) block.getSize(), state.emplace());
+        parsed.failed())
+        return failWithFile (file, parsed.getErrorMessage());
+
     return juce::Result::ok();
 }
 
-juce::Result RenderCommand::renderJobs (const RenderOptions& options, const Sources& sources)
+juce::Result RenderCommand::renderJobs (const RenderOptions& options, const State& state)
 {
     juce::int64 totalSamples = 1;
 
-    for (const auto& input : sources.inputs)
-        totalSamples += input.length;
+    for (const auto& job : options.jobs)
+        totalSamples += job.length;
 
     ProgressBar progress (! options.quiet && ProgressBar::isStandardErrorATerminal());
 
@@ -236,7 +227,7 @@ juce::Result RenderCommand::renderJobs (const RenderOptions& options, const Sour
             };
 
             FinishedJob job;
-            job.result = render (options.jobs[i], sources.inputs[i], options, sources, onProgress, job.outputs);
+            job.result = render (options.jobs[i], options, state, onProgress, job.outputs);
             job.isDone = true;
 
             const std::scoped_lock lock (mutex);
@@ -260,38 +251,30 @@ juce::Result RenderCommand::renderJobs (const RenderOptions& options, const Sour
     for (auto& helper : helpers)
         helper.join();
 
-    return result;
+    // Only a signal leaves files unrendered without a failure; the run ends by it.
+    return result.wasOk() && numSettled < finished.size() ? juce::Result::fail ("stopped") : result;
 }
 
-juce::Result RenderCommand::render (const RenderJob& job, const CheckedInput& input, const RenderOptions& options,
-                                    const Sources& sources, const ProgressCallback& onProgress,
+juce::Result RenderCommand::render (const RenderJob& job, const RenderOptions& options, const State& state,
+                                    const ProgressCallback& onProgress,
                                     std::vector<std::unique_ptr<OutputFile>>& outputs)
 {
     // A processor of its own, so that each file sounds as it would rendered alone.
     VacilloAudioProcessor processor;
-    std::unique_ptr<juce::AudioFormatReader> source;
-    auto result = openSource (job, input, source);
+    std::unique_ptr<SourceReader> source;
 
-    if (result.wasOk())
-        result = setUpProcessor (processor, options, sources);
+    if (const auto opened = openSource (job, source); opened.failed())
+        return opened;
 
-    if (result.failed())
-        return result;
-
+    setUpProcessor (processor, options, state);
     std::optional<ModulationEnvelope> envelope;
 
     if (options.plot.has_value())
-        envelope.emplace ((int) source->numChannels, source->lengthInSamples, ModulationPlot::getDataWidth(),
-                          source->sampleRate);
+        envelope.emplace (job.numChannels, job.length, ModulationPlot::getDataWidth(), source->sampleRate);
 
     outputs.push_back (std::make_unique<OutputFile> (job.output));
-    result = renderAudio (processor, *source, job, options, *outputs.back(),
-                          envelope.has_value() ? &*envelope : nullptr, onProgress);
-
-    // A file that stopped short of its announced length says so itself, with its name and its frames.
-    if (const auto* file = dynamic_cast<const InputReader*> (source.get()); file != nullptr && result.failed())
-        if (file->getProblem().isNotEmpty())
-            result = juce::Result::fail (file->getProblem());
+    auto result = renderAudio (processor, *source, job, options, *outputs.back(),
+                               envelope.has_value() ? &*envelope : nullptr, onProgress);
 
     if (result.wasOk() && envelope.has_value())
     {
@@ -302,18 +285,16 @@ juce::Result RenderCommand::render (const RenderJob& job, const CheckedInput& in
     return result;
 }
 
-juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce::AudioFormatReader& source,
-                                         const RenderJob& job, const RenderOptions& options, OutputFile& audioFile,
+juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, SourceReader& source, const RenderJob& job,
+                                         const RenderOptions& options, OutputFile& audioFile,
                                          ModulationEnvelope* envelope, const ProgressCallback& onProgress)
 {
     if (const auto opened = audioFile.open(); opened.failed())
         return opened;
 
     auto stream = audioFile.createStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (OutputFormat::forFile (job.output)
-                                                         ->createWriterFor (stream.get(), source.sampleRate,
-                                                                            source.numChannels, job.bitsPerSample, {},
-                                                                            flacCompressionLevel));
+    std::unique_ptr<juce::AudioFormatWriter> writer (job.format->create()->createWriterFor (
+        stream.get(), source.sampleRate, source.numChannels, job.bitsPerSample, {}, flacCompressionLevel));
 
     if (writer == nullptr)
         return failWithFile (job.output, "cannot write " + juce::String (source.numChannels) + " channels at " +
@@ -323,6 +304,7 @@ juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce:
 
     Renderer renderer (processor, options.blockSize);
     renderer.onProgress = onProgress;
+    renderer.destinationName = job.output.getFullPathName();
     renderer.shouldStop = [] { return QuitSignals::wasRequested(); };
 
     if (options.dither)
@@ -333,10 +315,7 @@ juce::Result RenderCommand::renderAudio (VacilloAudioProcessor& processor, juce:
     const auto closed = audioFile.close();
 
     // A write that failed says why in the system's words, which tell more than where the render stopped.
-    if (closed.failed())
-        return closed;
-
-    return rendered.failed() ? failWithFile (job.output, rendered.getErrorMessage()) : rendered;
+    return closed.failed() ? closed : rendered;
 }
 
 juce::Result RenderCommand::writePlot (const ModulationEnvelope& envelope, OutputFile& plotFile)
@@ -349,8 +328,7 @@ juce::Result RenderCommand::writePlot (const ModulationEnvelope& envelope, Outpu
     return plotFile.write (png);
 }
 
-juce::Result RenderCommand::openSource (const RenderJob& job, const CheckedInput& input,
-                                        std::unique_ptr<juce::AudioFormatReader>& source)
+juce::Result RenderCommand::openSource (const RenderJob& job, std::unique_ptr<SourceReader>& source)
 {
     if (! job.input.has_value())
     {
@@ -360,18 +338,14 @@ juce::Result RenderCommand::openSource (const RenderJob& job, const CheckedInput
 
     // Checked before the run began; opened again only to read it.
     auto opened = juce::Result::ok();
-    source = InputReader::reopen (*job.input, input.stamp, input.length, opened);
+    source = InputReader::reopen (*job.input, job.stamp, job.length, opened);
     return source != nullptr ? opened : failWithFile (*job.input, opened.getErrorMessage());
 }
 
-juce::Result RenderCommand::setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options,
-                                            const Sources& sources)
+void RenderCommand::setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options, const State& state)
 {
-    // The same loader as the plug-in's, which a host calls without asking why a block was refused.
-    if (const auto& state = sources.state; state.has_value())
-        if (const auto loaded = StateLoader (processor.parameterTree).load (state->getData(), (int) state->getSize());
-            loaded.failed())
-            return failWithFile (*options.stateToLoad, loaded.getErrorMessage());
+    if (state.has_value())
+        processor.parameterTree.replaceState (state->createCopy());
 
     // As a host sets a parameter, so the framework snaps the value to the control's steps.
     for (const auto& [id, value] : options.parameterValues)
@@ -381,7 +355,6 @@ juce::Result RenderCommand::setUpProcessor (VacilloAudioProcessor& processor, co
     }
 
     processor.setRandomSeed (options.seed);
-    return juce::Result::ok();
 }
 
 int RenderCommand::fail (const juce::Result& result, int status)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "InputFile.h"
-#include "ModulationEnvelope.h"
-#include "OutputFile.h"
-#include "RenderOptions.h"
+#include "commandline/RenderOptions.h"
+#include "input/SourceReader.h"
+#include "output/OutputFile.h"
+#include "plot/ModulationEnvelope.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -27,38 +27,23 @@ public:
 private:
     using ProgressCallback = std::function<void (juce::int64 samplesDone)>;
 
-    /** What the checks found of one job's input, which its render trusts. */
-    struct CheckedInput
-    {
-        InputFile::Stamp stamp; // which file it is, as it was when checked
-        juce::int64 length = 0;
-    };
+    /** The saved state every job's processor starts from, read once; none without --state. */
+    using State = std::optional<juce::ValueTree>;
 
-    /** Everything a job renders from besides its options, read once for the whole run. */
-    struct Sources
-    {
-        std::vector<CheckedInput> inputs; // one per job
-        std::optional<juce::MemoryBlock> state;
-    };
-
-    static juce::Result renderAll (const RenderOptions& options);
+    static juce::Result renderAll (RenderOptions& options);
     static juce::Result checkOutputs (const RenderOptions& options);
-    static juce::Result checkInputs (const RenderOptions& options, Sources& sources);
-    static juce::Result checkInput (const RenderJob& job, CheckedInput& checked);
-    static juce::Result readState (const juce::File& file, juce::MemoryBlock& state);
-    static juce::Result renderJobs (const RenderOptions& options, const Sources& sources);
+    static juce::Result checkInput (RenderJob& job);
+    static juce::Result readState (const juce::File& file, VacilloAudioProcessor& processor, State& state);
+    static juce::Result renderJobs (const RenderOptions& options, const State& state);
     /** Renders one file into `outputs`, which take their real names only when committed. */
-    static juce::Result render (const RenderJob& job, const CheckedInput& input, const RenderOptions& options,
-                                const Sources& sources, const ProgressCallback& onProgress,
-                                std::vector<std::unique_ptr<OutputFile>>& outputs);
-    static juce::Result renderAudio (VacilloAudioProcessor& processor, juce::AudioFormatReader& source,
-                                     const RenderJob& job, const RenderOptions& options, OutputFile& audioFile,
-                                     ModulationEnvelope* envelope, const ProgressCallback& onProgress);
+    static juce::Result render (const RenderJob& job, const RenderOptions& options, const State& state,
+                                const ProgressCallback& onProgress, std::vector<std::unique_ptr<OutputFile>>& outputs);
+    static juce::Result renderAudio (VacilloAudioProcessor& processor, SourceReader& source, const RenderJob& job,
+                                     const RenderOptions& options, OutputFile& audioFile, ModulationEnvelope* envelope,
+                                     const ProgressCallback& onProgress);
     static juce::Result writePlot (const ModulationEnvelope& envelope, OutputFile& plotFile);
-    static juce::Result openSource (const RenderJob& job, const CheckedInput& input,
-                                    std::unique_ptr<juce::AudioFormatReader>& source);
-    static juce::Result setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options,
-                                        const Sources& sources);
+    static juce::Result openSource (const RenderJob& job, std::unique_ptr<SourceReader>& source);
+    static void setUpProcessor (VacilloAudioProcessor& processor, const RenderOptions& options, const State& state);
     static int fail (const juce::Result& result, int status);
     static int stopBySignal (int signal);
 };

@@ -20,8 +20,7 @@ Renderer::Renderer (VacilloAudioProcessor& processorToRun, int samplesPerBlock)
     trace.capacity = blockSize;
 }
 
-juce::Result Renderer::render (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
-                               ModulationEnvelope* envelope)
+juce::Result Renderer::render (SourceReader& source, juce::AudioFormatWriter& destination, ModulationEnvelope* envelope)
 {
     const auto prepared = prepare (source, destination);
 
@@ -38,13 +37,14 @@ juce::Result Renderer::render (juce::AudioFormatReader& source, juce::AudioForma
 juce::Result Renderer::prepare (const juce::AudioFormatReader& source, const juce::AudioFormatWriter& destination)
 {
     const int numChannels = (int) source.numChannels;
-    const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
 
+    // Whether the effect takes the channels is the processor's to say, as a host would ask it.
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (channelSet);
     layout.outputBuses.add (channelSet);
 
-    if (channelSet.size() != numChannels || ! processor.setBusesLayout (layout))
+    if (! processor.setBusesLayout (layout))
         return juce::Result::fail ("the effect takes mono or stereo audio, not " + juce::String (numChannels) +
                                    " channels");
 
@@ -61,7 +61,7 @@ juce::Result Renderer::prepare (const juce::AudioFormatReader& source, const juc
     return juce::Result::ok();
 }
 
-juce::Result Renderer::processAll (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
+juce::Result Renderer::processAll (SourceReader& source, juce::AudioFormatWriter& destination,
                                    ModulationEnvelope* envelope)
 {
     const auto length = source.lengthInSamples;
@@ -71,13 +71,16 @@ juce::Result Renderer::processAll (juce::AudioFormatReader& source, juce::AudioF
         const auto numSamples = (int) juce::jmin ((juce::int64) chunkSize, length - start);
 
         if (! source.read (&chunk, 0, numSamples, start, true, true))
-            return juce::Result::fail ("reading the input failed at sample " + juce::String (start));
+            return juce::Result::fail (source.getProblem().isNotEmpty()
+                                           ? source.getProblem()
+                                           : "reading the input failed at sample " + juce::String (start));
 
         if (const auto processed = processChunk (numSamples, envelope); processed.failed())
             return processed;
 
         if (! write (destination, numSamples))
-            return juce::Result::fail ("writing the output failed at sample " + juce::String (start));
+            return juce::Result::fail (destinationName + ": writing the output failed at sample " +
+                                       juce::String (start));
 
         if (onProgress != nullptr)
             onProgress (start + numSamples);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ModulationEnvelope.h"
-#include "Quantiser.h"
+#include "input/SourceReader.h"
+#include "output/Quantiser.h"
+#include "plot/ModulationEnvelope.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,9 +18,8 @@ public:
     Renderer (VacilloAudioProcessor& processor, int blockSize);
 
     /** Processes all of `source` (mono or stereo) into `destination`, recording the modulation into
-        `envelope` when one is given. */
-    juce::Result render (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
-                         ModulationEnvelope* envelope);
+        `envelope` when one is given. A read that fails fails with the source's own problem. */
+    juce::Result render (SourceReader& source, juce::AudioFormatWriter& destination, ModulationEnvelope* envelope);
 
     /** Called as the render proceeds with the number of the source's samples done. */
     std::function<void (juce::int64)> onProgress;
@@ -27,13 +27,15 @@ public:
     /** Asked before each block; when it says so, the render stops and fails. */
     std::function<bool()> shouldStop;
 
+    /** Names the destination in the failure of a write to it. */
+    juce::String destinationName;
+
     /** Seeds the TPDF dither of integer destinations; none rounds them without dither. */
     std::optional<uint32_t> ditherSeed;
 
 private:
     juce::Result prepare (const juce::AudioFormatReader& source, const juce::AudioFormatWriter& destination);
-    juce::Result processAll (juce::AudioFormatReader& source, juce::AudioFormatWriter& destination,
-                             ModulationEnvelope* envelope);
+    juce::Result processAll (SourceReader& source, juce::AudioFormatWriter& destination, ModulationEnvelope* envelope);
     juce::Result processChunk (int numSamples, ModulationEnvelope* envelope);
     bool write (juce::AudioFormatWriter& destination, int numSamples);
 

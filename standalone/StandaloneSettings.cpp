@@ -1,8 +1,8 @@
 #include "StandaloneSettings.h"
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateLoader.h"
-#include "plugin/XmlScreen.h"
+#include "plugin/state/StateLoader.h"
+#include "plugin/state/XmlScreen.h"
 
 #include <cerrno>
 #include <cstring>

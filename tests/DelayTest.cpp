@@ -1,4 +1,4 @@
-#include "plugin/Delay.h"
+#include "plugin/dsp/Delay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "plugin/RandomGenerator.h"
-#include "plugin/RandomModulator.h"
+#include "plugin/dsp/RandomGenerator.h"
+#include "plugin/dsp/RandomModulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "HostSimulation.h"
 #include "ProcessorTestHelpers.h"
-#include "plugin/ParameterSmoother.h"
-#include "plugin/RandomGenerator.h"
+#include "plugin/dsp/ParameterSmoother.h"
+#include "plugin/dsp/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 

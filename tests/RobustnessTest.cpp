@@ -1,5 +1,6 @@
 #include "ExpectedAssertions.h"
 #include "HostSimulation.h"
+#include "ProcessorTestHelpers.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,10 @@ struct Harness
     explicit Harness (double rate = 48000.0)
     {
         for (const char* id : { "pitch amount", "pitch stereo", "dynamics amount", "dynamics stereo" })
-            setPlain (id, 100.0f);
+            setPlain (processor, id, 100.0f);
         for (const char* id : { "pitch speed", "dynamics speed" })
-            setPlain (id, 20.0f);
+            setPlain (processor, id, 20.0f);
         prepare (rate);
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* parameter = processor.parameterTree.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     void prepare (double rate) { prepareAsHost (processor, 2, rate); }

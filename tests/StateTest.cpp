@@ -1,5 +1,7 @@
+#include "ProcessorTestHelpers.h"
+
 #include "plugin/PluginProcessor.h"
-#include "plugin/StateLoader.h"
+#include "plugin/state/StateLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -108,10 +110,7 @@ TEST (State, SaveAndLoadRestoresEveryValue)
                                                      { "dynamics amount", 100.0f }, { "dynamics stereo", 3.5f },
                                                      { "ui dark mode", 1.0f } };
     for (const auto& [id, value] : values)
-    {
-        auto* parameter = source.parameterTree.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+        setPlain (source, id, value);
 
     juce::MemoryBlock block;
     source.getStateInformation (block);
@@ -246,8 +245,7 @@ TEST (State, RootTagMatchesIgnoringCaseAndIsKept)
 TEST (State, MissingChildrenGetDefaultsAndAreAppendedLast)
 {
     VacilloAudioProcessor processor;
-    auto* amount = processor.parameterTree.getParameter ("pitch amount");
-    amount->setValueNotifyingHost (amount->convertTo0to1 (80.0f));
+    setPlain (processor, "pitch amount", 80.0f);
 
     load (processor, makeBlock (document (R"(<PARAM id="dynamics amount" value="10.0"/>)"
                                           R"(<PARAM id="dynamics speed" value="3.0"/>)"
@@ -275,8 +273,7 @@ TEST (State, UnknownChildrenAndAttributesSurviveARoundTrip)
                   R"(<PARAM id="pitch stereo" value="33.333"/><PARAM id="ui dark mode" value="0.0"/>)",
                   R"(PARAMETERS extra="kept")");
 
-    auto* amount = processor.parameterTree.getParameter ("pitch amount");
-    amount->setValueNotifyingHost (amount->convertTo0to1 (80.0f));
+    setPlain (processor, "pitch amount", 80.0f);
     load (processor, makeBlock (text));
 
     // A child without a value resets its parameter; a value between steps is snapped and rewritten.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../AssertionFailureLogger.h"
-#include "../WindowManagerAtoms.h"
+#include "AssertionFailureLogger.h"
+#include "WindowManagerAtoms.h"
 
 // Components need the framework's message manager and a display; every test runs on the main thread,
 // which is the message thread, as in a host.

@@ -1,5 +1,5 @@
 #include "widgets/SliderGroup.h"
-#include "../ExpectedAssertions.h"
+#include "ExpectedAssertions.h"
 #include "GuiTestHelpers.h"
 #include "plugin/PluginProcessor.h"
 #include "widgets/Colors.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "../AssertionFailureLogger.h"
-#include "../WindowManagerAtoms.h"
+#include "AssertionFailureLogger.h"
+#include "WindowManagerAtoms.h"
 
 namespace
 {

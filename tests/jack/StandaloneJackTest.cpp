@@ -4,7 +4,7 @@
 #include "SignalRecorder.h"
 #include "WaitUntil.h"
 
-#include "../ProcessorTestHelpers.h"
+#include "ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 

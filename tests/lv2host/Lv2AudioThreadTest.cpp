@@ -1,7 +1,7 @@
 // Proves that the LV2 bundle's run allocates nothing and takes no lock, with the host changing control
 // ports between blocks: the bundle is loaded from disk by lilv into an executable that counts both.
 
-#include "../AudioThreadCounter.h"
+#include "AudioThreadCounter.h"
 #include "Lv2Instance.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ModulationEnvelope.h"
+#include "plot/ModulationEnvelope.h"
 
 #include <gtest/gtest.h>
 

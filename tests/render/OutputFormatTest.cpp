@@ -1,5 +1,5 @@
-#include "OutputFormat.h"
-#include "InputReader.h"
+#include "output/OutputFormat.h"
+#include "input/InputReader.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,8 @@ TEST_P (OutputFormatLengthTest, RefusesARenderTooLongForTheFormatBeforeItStarts)
 {
     const auto& length = GetParam();
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (length.output);
-    const auto result = OutputFormat::checkLength (output, length.channels, length.bits, length.frames);
+    const auto result =
+        OutputFormat::forFile (output)->checkLength (output, length.channels, length.bits, length.frames);
 
     EXPECT_EQ (result.wasOk(), length.fits) << result.getErrorMessage();
 
@@ -107,7 +108,7 @@ TEST (OutputFormatWavTest, Past4GiBTheOutputIsAnRf64File)
     {
         auto* stream = new HeaderKeepingStream (header);
         const std::unique_ptr<juce::AudioFormatWriter> writer (
-            OutputFormat::forFile (juce::File ("/out.wav"))->createWriterFor (stream, 48000.0, 2, 16, {}, 0));
+            OutputFormat::forFile (juce::File ("/out.wav"))->create()->createWriterFor (stream, 48000.0, 2, 16, {}, 0));
         ASSERT_NE (writer, nullptr);
         dataStart = stream->getPosition();
 

@@ -1,4 +1,4 @@
-#include "Quantiser.h"
+#include "output/Quantiser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DemoSignalReader.h"
-#include "ModulationPlot.h"
 #include "Renderer.h"
+#include "input/DemoSignalReader.h"
+#include "plot/ModulationPlot.h"
 
 #include <gtest/gtest.h>
 

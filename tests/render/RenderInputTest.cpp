@@ -1,5 +1,5 @@
 #include "RenderFixture.h"
-#include "SndfileReader.h"
+#include "input/SndfileReader.h"
 
 #include <sndfile.h>
 
@@ -325,3 +325,27 @@ TEST_P (RenderOggDamageTest, PageDamagedInTheMiddleIsRefused)
 INSTANTIATE_TEST_SUITE_P (Encodings, RenderOggDamageTest, ::testing::Values (SF_FORMAT_VORBIS, SF_FORMAT_OPUS),
                           [] (const auto& testParam)
                           { return std::string (testParam.param == SF_FORMAT_OPUS ? "Opus" : "Vorbis"); });
+
+/** Files the framework's own writers made, as another program would. */
+class RenderInputFormatTest : public RenderFixture, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (RenderInputFormatTest, ReadsTheFormatAndKeepsItsRateAndLength)
+{
+    writeSignal (GetParam(), 2);
+
+    const auto run = render ({ GetParam(), "out.wav" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto output = openReader (file ("out.wav"));
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ (output->numChannels, 2u);
+    EXPECT_EQ (output->sampleRate, sampleRate);
+    EXPECT_EQ (output->lengthInSamples, numSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, RenderInputFormatTest, ::testing::Values ("in.aiff", "in.flac", "in.ogg"),
+    [] (const auto& testParam)
+    { return juce::String (testParam.param).fromLastOccurrenceOf (".", false, false).toStdString(); });

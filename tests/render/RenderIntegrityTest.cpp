@@ -285,6 +285,14 @@ juce::String sndfile (const RenderFixture& fixture, const juce::String& name, in
     return name;
 }
 
+/** An Ogg stream whose fourth page comes twice, as a bad copy can leave it. */
+void repeatFourthPage (Bytes& bytes)
+{
+    const auto page = oggPages (bytes)[3];
+    const auto copy = pageBytes (bytes, page);
+    bytes.insert (bytes.begin() + (long) (page.start + page.size), copy.begin(), copy.end());
+}
+
 /** Changes the first 8 bytes after `id`'s first appearance, e.g. a CAF's rate in its desc chunk. */
 void setAfter (Bytes& bytes, const char* id, size_t offset, const Bytes& value)
 {
@@ -351,28 +359,10 @@ const IntegrityCase integrityCases[] = {
     // Ogg, page by page.
     { "OggVorbisWhole", [] (const RenderFixture& f) { return oggVorbis (f); }, "", 352800 },
     { "OggVorbisPageRepeated",
-      [] (const RenderFixture& f)
-      {
-          return edited (f, oggVorbis (f), "repeated.ogg",
-                         [] (Bytes& b)
-                         {
-                             const auto page = oggPages (b)[3];
-                             const auto copy = pageBytes (b, page);
-                             b.insert (b.begin() + (long) (page.start + page.size), copy.begin(), copy.end());
-                         });
-      },
+      [] (const RenderFixture& f) { return edited (f, oggVorbis (f), "repeated.ogg", repeatFourthPage); },
       "damaged: page 5 is repeated or out of order" },
     { "OpusPageRepeated",
-      [] (const RenderFixture& f)
-      {
-          return edited (f, opus (f), "repeated.opus",
-                         [] (Bytes& b)
-                         {
-                             const auto page = oggPages (b)[3];
-                             const auto copy = pageBytes (b, page);
-                             b.insert (b.begin() + (long) (page.start + page.size), copy.begin(), copy.end());
-                         });
-      },
+      [] (const RenderFixture& f) { return edited (f, opus (f), "repeated.opus", repeatFourthPage); },
       "damaged: page 5 is repeated or out of order" },
     { "OpusPagesSwapped",
       [] (const RenderFixture& f)

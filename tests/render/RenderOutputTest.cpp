@@ -1,5 +1,8 @@
-#include "ModulationPlot.h"
 #include "RenderFixture.h"
+#include "plot/ModulationPlot.h"
+
+#include "HostSimulation.h"
+#include "ProcessorTestHelpers.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -22,21 +25,12 @@ juce::AudioBuffer<float> processDirectly (juce::AudioBuffer<float> audio, double
                                           const std::map<juce::String, float>& settings, uint32_t seed)
 {
     VacilloAudioProcessor processor;
-    const auto channels = audio.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channels);
-    layout.outputBuses.add (channels);
-    EXPECT_TRUE (processor.setBusesLayout (layout));
 
     for (const auto& [id, value] : settings)
-    {
-        auto* parameter = processor.parameterTree.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+        setPlain (processor, id.toRawUTF8(), value);
 
     processor.setRandomSeed (seed);
-    processor.setRateAndBufferSizeDetails (sampleRate, audio.getNumSamples());
-    processor.prepareToPlay (sampleRate, audio.getNumSamples());
+    prepareAsHost (processor, audio.getNumChannels(), sampleRate, audio.getNumSamples());
     juce::MidiBuffer midi;
     processor.processBlock (audio, midi);
     return audio;
@@ -81,32 +75,57 @@ protected:
     }
 };
 
-class RenderChannelsTest : public RenderOutputTest, public ::testing::WithParamInterface<int>
+/** A render that must match the processor driven directly, in one block, with the same settings. */
+struct ProcessorCase
+{
+    const char* name;
+    int numChannels;
+    juce::StringArray options;
+    std::map<juce::String, float> settings;
+    uint32_t seed;
+    bool passesInputThrough = false;
+};
+
+void PrintTo (const ProcessorCase& processorCase, std::ostream* stream) { *stream << processorCase.name; }
+
+const std::map<juce::String, float> amountsAtZero = { { "pitch amount", 0.0f }, { "dynamics amount", 0.0f } };
+
+/** The renderer reads, processes and writes in pieces of whole blocks, whatever the block size. */
+ProcessorCase inBlocksOf (const char* name, const char* blockSize)
+{
+    auto options = unusualOptions;
+    options.addArray ({ "--block-size", blockSize });
+    return { name, 2, options, unusualSettings, 1234 };
+}
+
+const ProcessorCase processorCases[] = {
+    { "Mono", 1, unusualOptions, unusualSettings, 1234 },
+    { "Stereo", 2, unusualOptions, unusualSettings, 1234 },
+    inBlocksOf ("InBlocksOf1", "1"),
+    inBlocksOf ("InBlocksOf3", "3"),
+    inBlocksOf ("InBlocksOf4096", "4096"),
+    inBlocksOf ("InOneBlockOfAll", "65536"),
+    { "AmountsAtZero", 2, { "--pitch-amount", "0", "--dynamics-amount", "0" }, amountsAtZero, 1, true },
+};
+
+class RenderProcessorTest : public RenderOutputTest, public ::testing::WithParamInterface<ProcessorCase>
 {
 };
 
-TEST_P (RenderChannelsTest, MatchesTheProcessorDrivenDirectly)
+TEST_P (RenderProcessorTest, MatchesTheProcessorDrivenDirectly)
 {
-    const int numChannels = GetParam();
-    renderInput ("out.wav", unusualOptions, numChannels);
+    const auto& row = GetParam();
+    renderInput ("out.wav", row.options, row.numChannels);
+    const auto rendered = readAudio (file ("out.wav"));
 
-    const auto expected = processDirectly (makeSignal (numChannels), sampleRate, unusualSettings, 1234);
-    expectSameSamples (readAudio (file ("out.wav")), expected);
+    expectSameSamples (rendered, processDirectly (makeSignal (row.numChannels), sampleRate, row.settings, row.seed));
+
+    if (row.passesInputThrough)
+        expectSameSamples (rendered, makeSignal (row.numChannels));
 }
 
-INSTANTIATE_TEST_SUITE_P (MonoAndStereo, RenderChannelsTest, ::testing::Values (1, 2));
-
-TEST_F (RenderOutputTest, OutputBytesDoNotDependOnBlockSize)
-{
-    const auto reference = renderInput ("reference.wav", unusualOptions);
-
-    for (const auto* blockSize : { "1", "3", "4096", "65536" })
-    {
-        auto options = unusualOptions;
-        options.addArray ({ "--block-size", blockSize });
-        EXPECT_EQ (renderInput ("out.wav", options), reference) << "block size " << blockSize;
-    }
-}
+INSTANTIATE_TEST_SUITE_P (Cases, RenderProcessorTest, ::testing::ValuesIn (processorCases),
+                          [] (const auto& testParam) { return std::string (testParam.param.name); });
 
 TEST_F (RenderOutputTest, SameSeedRepeatsTheOutputAndAnotherSeedChangesIt)
 {
@@ -114,13 +133,6 @@ TEST_F (RenderOutputTest, SameSeedRepeatsTheOutputAndAnotherSeedChangesIt)
 
     EXPECT_EQ (renderInput ("again.wav", { "--seed", "7" }), first);
     EXPECT_NE (renderInput ("other.wav", { "--seed", "8" }), first);
-}
-
-TEST_F (RenderOutputTest, AmountsAtZeroPassTheInputThrough)
-{
-    renderInput ("out.wav", { "--pitch-amount", "0", "--dynamics-amount", "0" });
-
-    expectSameSamples (readAudio (file ("out.wav")), makeSignal (2));
 }
 
 TEST_F (RenderOutputTest, LoadedStateAppliesBeforeTheOptions)
@@ -158,29 +170,6 @@ TEST_F (RenderOutputTest, DemoIsTenSecondsOfStereoAt48kHz)
     EXPECT_EQ (reader->sampleRate, 48000.0);
     EXPECT_EQ (reader->lengthInSamples, 480000);
 }
-
-class RenderInputFormatTest : public RenderOutputTest, public ::testing::WithParamInterface<const char*>
-{
-};
-
-TEST_P (RenderInputFormatTest, ReadsTheFormatAndKeepsItsRateAndLength)
-{
-    writeSignal (GetParam(), 2);
-
-    const auto run = render ({ GetParam(), "out.wav" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
-
-    const auto output = openReader (file ("out.wav"));
-    ASSERT_NE (output, nullptr);
-    EXPECT_EQ (output->numChannels, 2u);
-    EXPECT_EQ (output->sampleRate, sampleRate);
-    EXPECT_EQ (output->lengthInSamples, numSamples);
-}
-
-INSTANTIATE_TEST_SUITE_P (
-    Formats, RenderInputFormatTest, ::testing::Values ("in.aiff", "in.flac", "in.ogg"),
-    [] (const auto& testParam)
-    { return juce::String (testParam.param).fromLastOccurrenceOf (".", false, false).toStdString(); });
 
 struct FormatCase
 {

@@ -1,5 +1,5 @@
-#include "InputReader.h"
 #include "RenderFixture.h"
+#include "input/InputReader.h"
 
 #include <sndfile.h>
 

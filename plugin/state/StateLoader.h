@@ -32,6 +32,9 @@ public:
     /** Replaces the tree's state with the block's, or leaves it untouched and says why not. */
     juce::Result load (const void* data, int sizeInBytes) const;
 
+    /** Reads the block's state for this tree without touching it, or says why it is not one. */
+    juce::Result parse (const void* data, int sizeInBytes, juce::ValueTree& state) const;
+
     /** The XML text of a block as the framework reads it: from byte 8, at most as many bytes as the
         length field gives and the block holds, ending early at a zero byte. Empty when the header is
         not the framework's. */

@@ -22,6 +22,17 @@ StateLoader::StateLoader (juce::AudioProcessorValueTreeState& parameterTree) : t
 
 juce::Result StateLoader::load (const void* data, int sizeInBytes) const
 {
+    juce::ValueTree state;
+    const auto parsed = parse (data, sizeInBytes, state);
+
+    if (parsed.wasOk())
+        tree.replaceState (state);
+
+    return parsed;
+}
+
+juce::Result StateLoader::parse (const void* data, int sizeInBytes, juce::ValueTree& state) const
+{
     const auto text = textOf (data, sizeInBytes);
 
     if (text.empty())
@@ -43,12 +54,12 @@ juce::Result StateLoader::load (const void* data, int sizeInBytes) const
         return notAState ("its root element is <" + xml->getTagName() + ">");
 
     removeText (*xml);
-    const auto state = juce::ValueTree::fromXml (*xml);
+    auto parsed = juce::ValueTree::fromXml (*xml);
 
-    if (const auto checked = checkValues (state); checked.failed())
+    if (const auto checked = checkValues (parsed); checked.failed())
         return checked;
 
-    tree.replaceState (state);
+    state = std::move (parsed);
     return juce::Result::ok();
 }
 

@@ -1,6 +1,7 @@
 #include "InputReader.h"
 
 #include "FlacReader.h"
+#include "InputTypes.h"
 #include "SndfileReader.h"
 
 #include "plugin/PluginProcessor.h"
@@ -9,36 +10,10 @@
 #include <iomanip>
 #include <sstream>
 
-namespace
-{
-/** Whether the file is native FLAC: "fLaC" at its start, or after the ID3 tag some taggers put before it. */
-bool isNativeFlac (InputFile& input)
-{
-    juce::uint8 head[10] = {};
-
-    if (! input.setPosition (0) || input.read (head, 10) < 4)
-        return false;
-
-    if (std::memcmp (head, "ID3", 3) == 0)
-    {
-        // The tag's size is in 7-bit bytes; a footer, when its flag says so, adds 10 more.
-        const auto size =
-            (juce::int64) (head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 | (head[9] & 0x7f);
-
-        if (! input.setPosition (10 + size + ((head[5] & 0x10) != 0 ? 10 : 0)) || input.read (head, 4) < 4)
-            return false;
-    }
-
-    return std::memcmp (head, "fLaC", 4) == 0;
-}
-} // namespace
-
 InputReader::InputReader (std::unique_ptr<InputFile> inputFile, const juce::File& sourceFile,
-                          const juce::String& formatName)
-    : juce::AudioFormatReader (nullptr, formatName), input (std::move (inputFile)), source (sourceFile)
+                          const juce::String& typeName)
+    : SourceReader (typeName, sourceFile.getFullPathName()), input (std::move (inputFile)), source (sourceFile)
 {
-    bitsPerSample = 32;
-    usesFloatingPointData = true;
 }
 
 std::unique_ptr<InputReader> InputReader::open (const juce::File& file, juce::Result& result)
@@ -106,14 +81,10 @@ std::unique_ptr<InputReader> InputReader::openUnchecked (const juce::File& file,
         return nullptr;
     }
 
-    if (isNativeFlac (*input))
+    const auto* type = InputTypes::identify (*input);
+
+    if (type != nullptr && type->kind == InputTypes::Kind::flac)
         return FlacReader::open (std::move (input), file, result);
 
-    return SndfileReader::open (std::move (input), file, result);
-}
-
-void InputReader::setProblem (const juce::String& reason)
-{
-    if (problem.isEmpty())
-        problem = source.getFullPathName() + ": " + reason;
+    return SndfileReader::open (std::move (input), type, file, result);
 }

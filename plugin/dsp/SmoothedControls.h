@@ -3,7 +3,7 @@
 #include "ControlLanes.h"
 #include "ParameterReader.h"
 #include "ParameterSmoother.h"
-#include "ParameterTable.h"
+#include "plugin/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

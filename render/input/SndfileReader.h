@@ -2,6 +2,7 @@
 
 #include "ContainerLayout.h"
 #include "InputReader.h"
+#include "InputTypes.h"
 
 #include <sndfile.h>
 
@@ -13,9 +14,10 @@
 class SndfileReader : public InputReader
 {
 public:
-    /** Opens the file with libsndfile, unchecked; null, with `result` saying why, if it refuses it. */
-    static std::unique_ptr<InputReader> open (std::unique_ptr<InputFile> input, const juce::File& source,
-                                              juce::Result& result);
+    /** Opens the file of this type (null: none the renderer reads, which is refused by the library's name for
+        it) with libsndfile, unchecked; null, with `result` saying why, if it refuses it. */
+    static std::unique_ptr<InputReader> open (std::unique_ptr<InputFile> input, const InputTypes::Type* type,
+                                              const juce::File& source, juce::Result& result);
 
     ~SndfileReader() override;
 
@@ -23,7 +25,8 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
-    SndfileReader (std::unique_ptr<InputFile> input, SNDFILE* handle, const SF_INFO& info, const juce::File& source);
+    SndfileReader (std::unique_ptr<InputFile> input, const InputTypes::Type& type, SNDFILE* handle, const SF_INFO& info,
+                   const juce::File& source);
 
     juce::Result checkWhole() override;
     juce::Result checkContainer();
@@ -39,11 +42,12 @@ private:
         input->setPosition (libraryPosition);
         return seen;
     }
-    juce::int64 countFramesDecoded() const;
+    juce::int64 countFramesDecoded();
     int readFrames (juce::int64 start, int numFrames);
     juce::String describeShortfall (juce::int64 framesAnnounced, juce::int64 framesHeld) const;
     juce::String describeDecoderStop (juce::int64 framesRead) const;
 
+    const InputTypes::Type& type;
     SNDFILE* const handle;
     const SF_INFO info;
     std::vector<float> interleaved;

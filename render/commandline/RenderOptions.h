@@ -1,5 +1,8 @@
 #pragma once
 
+#include "input/InputFile.h"
+#include "output/OutputFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -8,12 +11,18 @@
 #include <thread>
 #include <vector>
 
-/** One file to render: where it comes from and where it goes. */
+/** One file to render, settled before any render starts: what the command line asks, then what the checks
+    found of its input, which the render trusts. */
 struct RenderJob
 {
     std::optional<juce::File> input; // none with the built-in demo signal
     juce::File output;
-    int bitsPerSample = 0; // resolved for the output's format
+    std::optional<OutputFormat> format; // by the output's extension
+    int bitsPerSample = 0;              // resolved for the output's format
+
+    InputFile::Stamp stamp; // which file the input is, as it was when checked
+    juce::int64 length = 0; // in frames
+    int numChannels = 0;
 };
 
 /** Everything the command line asks of one run, in the order the jobs are rendered. */

@@ -1,5 +1,7 @@
 #include "ContainerLayout.h"
 
+#include "InputTypes.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -10,10 +12,7 @@ namespace
 {
 using Bytes = std::array<juce::uint8, 16>;
 
-// Wave64 names its header and chunks by GUIDs whose first four bytes spell the RIFF names.
-constexpr Bytes wave64Riff {
-    'r', 'i', 'f', 'f', 0x2e, 0x91, 0xcf, 0x11, 0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00
-};
+// Wave64 names its chunks by GUIDs whose first four bytes spell the RIFF names.
 constexpr Bytes wave64Wave {
     'w', 'a', 'v', 'e', 0xf3, 0xac, 0xd3, 0x11, 0x8c, 0xd1, 0x00, 0xc0, 0x4f, 0x8e, 0xdb, 0x8a
 };
@@ -108,32 +107,40 @@ public:
             return juce::Result::fail ("the file is too short to hold a container's header");
 
         const auto* bytes = head.data();
-        const bool wave = spells (bytes + 8, "WAVE");
+        const auto* type = InputTypes::identifyAt (stream, 0);
 
-        if ((spells (bytes, "RIFF") || spells (bytes, "RIFX")) && wave)
-            return walk ({ Family::riff, 4, 4, spells (bytes, "RIFX"), false, 2, 12, dataId }, audio);
+        if (type == nullptr)
+            return notAContainer();
 
-        if ((spells (bytes, "RF64") || spells (bytes, "BW64")) && wave)
-            return walk ({ Family::rf64, 4, 4, false, false, 2, 12, dataId }, audio);
-
-        if (head == wave64Riff)
+        switch (type->kind)
         {
-            Bytes type {};
-
-            if (readAt (24, type.data(), 16) && type == wave64Wave)
+        case InputTypes::Kind::wav:
+            return walk ({ Family::riff, 4, 4, spells (bytes, "RIFX"), false, 2, 12, dataId }, audio);
+        case InputTypes::Kind::rf64:
+            return walk ({ Family::rf64, 4, 4, false, false, 2, 12, dataId }, audio);
+        case InputTypes::Kind::wave64:
+            if (Bytes kind {}; readAt (24, kind.data(), 16) && kind == wave64Wave)
                 return walk ({ Family::wave64, 16, 8, false, true, 8, 40, wave64Data.data() }, audio);
+            break;
+        case InputTypes::Kind::aiff:
+        case InputTypes::Kind::aiffC:
+            return walk ({ Family::iff, 4, 4, true, false, 2, 12, ssndId }, audio);
+        case InputTypes::Kind::caf:
+            return walk ({ Family::caf, 4, 8, true, false, 1, 8, dataId }, audio);
+        case InputTypes::Kind::flac:
+        case InputTypes::Kind::ogg:
+            break;
         }
 
-        if (spells (bytes, "FORM") && (spells (bytes + 8, "AIFF") || spells (bytes + 8, "AIFC")))
-            return walk ({ Family::iff, 4, 4, true, false, 2, 12, ssndId }, audio);
-
-        if (spells (bytes, "caff"))
-            return walk ({ Family::caf, 4, 8, true, false, 1, 8, dataId }, audio);
-
-        return juce::Result::fail ("it is not a WAV, RF64, Wave64, AIFF or CAF container");
+        return notAContainer();
     }
 
 private:
+    static juce::Result notAContainer()
+    {
+        return juce::Result::fail ("it is not a WAV, RF64, Wave64, AIFF or CAF container");
+    }
+
     static constexpr juce::uint8 dataId[4] = { 'd', 'a', 't', 'a' };
     static constexpr juce::uint8 ssndId[4] = { 'S', 'S', 'N', 'D' };
     static constexpr juce::uint8 ds64Id[4] = { 'd', 's', '6', '4' };

@@ -8,17 +8,15 @@ FlacReader& readerOf (void* client) { return *static_cast<FlacReader*> (client);
 
 juce::String describe (FLAC__StreamDecoderErrorStatus status)
 {
-    switch (status)
-    {
-    case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC:
+    // Newer versions of the library add statuses; any other is a frame it cannot read.
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC)
         return "the decoder lost the stream's sync";
-    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER:
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER)
         return "a frame's header is damaged";
-    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH:
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
         return "a frame fails its checksum";
-    default:
-        return "a frame the decoder cannot read";
-    }
+
+    return "a frame the decoder cannot read";
 }
 } // namespace
 
@@ -84,24 +82,20 @@ juce::Result FlacReader::checkWhole()
 
 juce::int64 FlacReader::countFramesDecodable()
 {
-    // A decoder that failed to seek may not be in a state to go on, so the count comes from a reading of its
-    // own, from the start.
-    auto again = std::make_unique<InputFile>();
-
-    if (again->open (source).failed() || again->getStamp() != getStamp())
+    // A decoder that failed to seek may not be in a state to go on, so it starts over from the stream's start
+    // and counts the frames it decodes in order, up to the first damage.
+    if (! FLAC__stream_decoder_reset (decoder))
         return 0;
 
-    auto result = juce::Result::ok();
-    auto counter = open (std::move (again), source, result);
-
-    if (counter == nullptr)
-        return 0;
-
-    auto& flac = static_cast<FlacReader&> (*counter);
+    damage.clear();
+    frameStart = nextFrameStart = 0;
+    frameLength = 0;
+    lastFrameEnd = 0;
+    isInOrder = true;
     juce::int64 count = 0;
 
-    while (flac.decodeFrame() && flac.damage.isEmpty())
-        count += flac.frameLength;
+    while (decodeFrame() && damage.isEmpty())
+        count += frameLength;
 
     return count;
 }

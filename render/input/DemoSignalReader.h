@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SourceReader.h"
 
 /** The built-in demo signal, read like an audio file: ten seconds of a sustained stereo tone at 48 kHz,
     rich in harmonics so that both the pitch wobble and the level dips are plain to hear. Every sample is
     computed from its position, so any read gives the same values. */
-class DemoSignalReader : public juce::AudioFormatReader
+class DemoSignalReader : public SourceReader
 {
 public:
     DemoSignalReader();

@@ -12,11 +12,9 @@ constexpr double peakLevel = 0.25; // each harmonic's share before the 1/n roll-
 constexpr double fadeSeconds = 0.05;
 } // namespace
 
-DemoSignalReader::DemoSignalReader() : juce::AudioFormatReader (nullptr, "Vacillo demo signal")
+DemoSignalReader::DemoSignalReader() : SourceReader ("Vacillo demo signal", "the demo signal")
 {
     sampleRate = demoSampleRate;
-    bitsPerSample = 32;
-    usesFloatingPointData = true;
     lengthInSamples = (juce::int64) (demoSeconds * demoSampleRate);
     numChannels = 2;
 }

@@ -12,37 +12,57 @@ constexpr juce::int64 riffLimit = 0x100000000;
 constexpr juce::int64 wavHeaderRoom = 1024;
 } // namespace
 
-std::unique_ptr<juce::AudioFormat> OutputFormat::forFile (const juce::File& file)
+std::optional<OutputFormat> OutputFormat::forFile (const juce::File& file)
 {
     if (file.hasFileExtension (".wav"))
-        return std::make_unique<juce::WavAudioFormat>();
+        return OutputFormat (Kind::wav);
 
     if (file.hasFileExtension (".aif;.aiff"))
-        return std::make_unique<juce::AiffAudioFormat>();
+        return OutputFormat (Kind::aiff);
 
     if (file.hasFileExtension (".flac"))
+        return OutputFormat (Kind::flac);
+
+    return std::nullopt;
+}
+
+std::unique_ptr<juce::AudioFormat> OutputFormat::create() const
+{
+    switch (kind)
+    {
+    case Kind::wav:
+        return std::make_unique<juce::WavAudioFormat>();
+    case Kind::aiff:
+        return std::make_unique<juce::AiffAudioFormat>();
+    case Kind::flac:
         return std::make_unique<juce::FlacAudioFormat>();
+    }
 
     return nullptr;
 }
 
-int OutputFormat::getDefaultBitDepth (juce::AudioFormat& format)
+bool OutputFormat::writesBitDepth (int bitsPerSample) const
+{
+    return create()->getPossibleBitDepths().contains (bitsPerSample);
+}
+
+int OutputFormat::getDefaultBitDepth() const
 {
     int deepest = 0;
 
     for (int depth : offeredDepths)
-        if (format.getPossibleBitDepths().contains (depth))
+        if (writesBitDepth (depth))
             deepest = depth;
 
     return deepest;
 }
 
-juce::String OutputFormat::describeBitDepths (juce::AudioFormat& format)
+juce::String OutputFormat::describeBitDepths() const
 {
     juce::StringArray depths;
 
     for (int depth : offeredDepths)
-        if (format.getPossibleBitDepths().contains (depth))
+        if (writesBitDepth (depth))
             depths.add (juce::String (depth));
 
     if (depths.size() < 2)
@@ -54,7 +74,7 @@ juce::String OutputFormat::describeBitDepths (juce::AudioFormat& format)
 }
 
 juce::Result OutputFormat::checkLength (const juce::File& file, int numChannels, int bitsPerSample,
-                                        juce::int64 numFrames)
+                                        juce::int64 numFrames) const
 {
     juce::int64 bytes = 0;
 
@@ -62,14 +82,14 @@ juce::Result OutputFormat::checkLength (const juce::File& file, int numChannels,
         return juce::Result::fail (file.getFullPathName() + ": " + juce::String (numFrames) +
                                    " frames are more than any audio file holds");
 
-    if (file.hasFileExtension (".aif;.aiff") && bytes >= largestAiffBytes)
+    if (kind == Kind::aiff && bytes >= largestAiffBytes)
         return juce::Result::fail (file.getFullPathName() + ": " + juce::String (bytes) +
                                    " bytes of audio are more than an AIFF file holds (" +
                                    juce::String (largestAiffBytes) + "); write WAV or FLAC instead");
 
     // The framework's WAV writer becomes RF64 only once the audio itself passes 4 GiB; audio a little short
     // of it, with the header, would overflow the RIFF size.
-    if (file.hasFileExtension (".wav") && bytes < riffLimit && bytes >= riffLimit - wavHeaderRoom)
+    if (kind == Kind::wav && bytes < riffLimit && bytes >= riffLimit - wavHeaderRoom)
         return juce::Result::fail (file.getFullPathName() + ": " + juce::String (bytes) +
                                    " bytes of audio fall just short of the 4 GiB at which a WAV file becomes RF64, "
                                    "where its header cannot give its size; write another depth or FLAC instead");

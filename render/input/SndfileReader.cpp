@@ -10,39 +10,6 @@ namespace
 {
 constexpr int framesPerRead = 4096;
 
-const char* const typesRead = "WAV, RF64, Wave64, AIFF, AIFF-C, CAF, FLAC, Ogg Vorbis and Opus";
-
-/** The type a file's first bytes claim, for saying what a file is that the library refused. */
-juce::String identifyType (InputFile& input)
-{
-    char start[12] = {};
-
-    if (! input.setPosition (0) || input.read (start, sizeof (start)) != (int) sizeof (start))
-        return {};
-
-    const auto magic = [&start] (size_t offset, const char* text)
-    { return memcmp (start + offset, text, strlen (text)) == 0; };
-
-    if (magic (0, "RIFF") && magic (8, "WAVE"))
-        return "WAV";
-    if (magic (0, "RF64"))
-        return "RF64";
-    if (magic (0, "riff"))
-        return "Wave64";
-    if (magic (0, "FORM") && magic (8, "AIFF"))
-        return "AIFF";
-    if (magic (0, "FORM") && magic (8, "AIFC"))
-        return "AIFF-C";
-    if (magic (0, "caff"))
-        return "CAF";
-    if (magic (0, "fLaC"))
-        return "FLAC";
-    if (magic (0, "OggS"))
-        return "Ogg";
-
-    return {};
-}
-
 /** What a container's own chunks show to be wrong with a file the library refused with no reason of its own
     but an internal error: its rate, or more than one audio chunk. */
 juce::String findWhatIsWrong (InputFile& input)
@@ -63,20 +30,18 @@ juce::String findWhatIsWrong (InputFile& input)
     return {};
 }
 
-juce::String describeRefusal (InputFile& input, int error)
+juce::String describeRefusal (InputFile& input, const InputTypes::Type* type, int error)
 {
     if (input.getTotalLength() == 0)
         return "cannot read it as audio: the file is empty";
 
-    auto type = identifyType (input);
+    if (type == nullptr)
+        return "cannot read it as audio: it is none of the types read (" + InputTypes::describeAll() + ")";
 
-    if (type.isEmpty())
-        return juce::String ("cannot read it as audio: it is none of the types read (") + typesRead + ")";
-
-    if (type == "Ogg")
+    if (type->kind == InputTypes::Kind::ogg)
     {
         if (OggLayout::findCodec (input) == OggLayout::Codec::flac)
-            return juce::String ("cannot read this Ogg FLAC file: the renderer reads ") + typesRead;
+            return "cannot read this Ogg FLAC file: the renderer reads " + InputTypes::describeAll();
 
         // Its own pages may say what the library could not make of it.
         if (OggLayout::Stream stream; OggLayout::walk (input, stream).failed())
@@ -87,12 +52,12 @@ juce::String describeRefusal (InputFile& input, int error)
     // not what is wrong with the file; the container's own chunks may.
     if (error > SF_ERR_UNSUPPORTED_ENCODING)
         if (const auto wrong = findWhatIsWrong (input); wrong.isNotEmpty())
-            return "cannot read this " + type + " file: " + wrong;
+            return "cannot read this " + juce::String (type->name) + " file: " + wrong;
 
     // The library says "not recognised" both of foreign files and of known ones in an encoding it lacks.
     const juce::String reason =
         error == SF_ERR_UNRECOGNISED_FORMAT ? "its encoding is not supported" : sf_error_number (error);
-    return "cannot read this " + type + " file: " + reason;
+    return "cannot read this " + juce::String (type->name) + " file: " + reason;
 }
 
 /** The bytes one frame takes in an encoding whose frames are all alike; 0 for block codecs. */
@@ -139,31 +104,6 @@ juce::String describeFormat (int format)
         .trim();
 }
 
-enum class LengthCheck
-{
-    byLayout,  // a chunked container: the audio chunk's announced end against the file's size
-    byDecoder, // a compressed stream: the decoder must reach the announced end
-    none       // a type the renderer does not read
-};
-
-LengthCheck getLengthCheck (int format)
-{
-    switch (format & SF_FORMAT_TYPEMASK)
-    {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
-    case SF_FORMAT_RF64:
-    case SF_FORMAT_W64:
-    case SF_FORMAT_AIFF:
-    case SF_FORMAT_CAF:
-        return LengthCheck::byLayout;
-    case SF_FORMAT_OGG:
-        return LengthCheck::byDecoder;
-    default:
-        return LengthCheck::none;
-    }
-}
-
 // libsndfile reads through the file's own InputFile, so that every error of the system is that file's.
 InputFile& inputOf (void* user) { return *static_cast<InputFile*> (user); }
 
@@ -199,8 +139,8 @@ SNDFILE* openWithLibrary (InputFile& input, SF_INFO& info, int& error)
 }
 } // namespace
 
-std::unique_ptr<InputReader> SndfileReader::open (std::unique_ptr<InputFile> input, const juce::File& source,
-                                                  juce::Result& result)
+std::unique_ptr<InputReader> SndfileReader::open (std::unique_ptr<InputFile> input, const InputTypes::Type* type,
+                                                  const juce::File& source, juce::Result& result)
 {
     SF_INFO info {};
     int error = SF_ERR_NO_ERROR;
@@ -211,18 +151,27 @@ std::unique_ptr<InputReader> SndfileReader::open (std::unique_ptr<InputFile> inp
     {
         const auto& readFailure = input->getReadFailure();
         result = juce::Result::fail (readFailure.isNotEmpty() ? "cannot read it: " + readFailure
-                                                              : describeRefusal (*input, error));
+                                                              : describeRefusal (*input, type, error));
+        return nullptr;
+    }
+
+    // The library reads more types than the renderer checks (AU, VOC, raw headers and others).
+    if (type == nullptr)
+    {
+        sf_close (handle);
+        result = juce::Result::fail ("cannot read this " + getLibraryFormatName (info.format & SF_FORMAT_TYPEMASK) +
+                                     " file: the renderer reads " + InputTypes::describeAll());
         return nullptr;
     }
 
     result = juce::Result::ok();
-    return std::unique_ptr<InputReader> (new SndfileReader (std::move (input), handle, info, source));
+    return std::unique_ptr<InputReader> (new SndfileReader (std::move (input), *type, handle, info, source));
 }
 
-SndfileReader::SndfileReader (std::unique_ptr<InputFile> inputFile, SNDFILE* file, const SF_INFO& fileInfo,
-                              const juce::File& sourceFile)
-    : InputReader (std::move (inputFile), sourceFile, describeFormat (fileInfo.format)), handle (file), info (fileInfo),
-      interleaved ((size_t) framesPerRead * (size_t) fileInfo.channels)
+SndfileReader::SndfileReader (std::unique_ptr<InputFile> inputFile, const InputTypes::Type& fileType, SNDFILE* file,
+                              const SF_INFO& fileInfo, const juce::File& sourceFile)
+    : InputReader (std::move (inputFile), sourceFile, describeFormat (fileInfo.format)), type (fileType), handle (file),
+      info (fileInfo), interleaved ((size_t) framesPerRead * (size_t) fileInfo.channels)
 {
     sampleRate = info.samplerate;
     numChannels = (unsigned int) info.channels;
@@ -233,14 +182,7 @@ SndfileReader::~SndfileReader() { sf_close (handle); }
 
 juce::Result SndfileReader::checkWhole()
 {
-    const auto type = info.format & SF_FORMAT_TYPEMASK;
-    const auto check = getLengthCheck (info.format);
-
-    if (check == LengthCheck::none)
-        return juce::Result::fail ("cannot read this " + getLibraryFormatName (type) + " file: the renderer reads " +
-                                   typesRead);
-
-    if (type == SF_FORMAT_OGG)
+    if (type.wholeness == InputTypes::Wholeness::byPages)
         if (const auto whole = checkOgg(); whole.failed())
             return whole;
 
@@ -248,7 +190,7 @@ juce::Result SndfileReader::checkWhole()
     if (lengthInSamples == SF_COUNT_MAX)
         return juce::Result::fail ("its header gives no length, so whether it is whole cannot be told");
 
-    if (check == LengthCheck::byLayout)
+    if (type.wholeness == InputTypes::Wholeness::byChunks)
         if (const auto whole = checkContainer(); whole.failed())
             return whole;
 
@@ -348,7 +290,7 @@ juce::Result SndfileReader::checkContainer()
     // The frames the chunk holds, which AIFF states besides in any encoding; in a block codec, the frames the
     // header states, whose last block the encoder filled out. A count that falls short of the last block is a
     // writer's mistake (libsndfile's IMA ADPCM in stereo counts half), not damage: the decoder's count stands.
-    const bool isAiff = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+    const bool isAiff = type.kind == InputTypes::Kind::aiff || type.kind == InputTypes::Kind::aiffC;
     const auto stated = isAiff || audio.bytesPerFrame == 0 ? audio.statedFrames : std::nullopt;
     auto frames = info.frames;
 
@@ -394,29 +336,30 @@ juce::int64 SndfileReader::findDecoderStart()
     return input->takeFirstPositionAsked();
 }
 
-juce::int64 SndfileReader::countFramesDecoded() const
+juce::int64 SndfileReader::countFramesDecoded()
 {
-    // A decoder that failed to seek may not seek again, so the count comes from a reading of its own.
-    InputFile again;
-    SF_INFO fresh {};
-    int error = SF_ERR_NO_ERROR;
+    // A decoder that failed to seek may not seek again, so the count comes from a decoder of its own, which
+    // reads the file from its start.
+    return lookAside (
+        [] (InputFile& file)
+        {
+            SF_INFO fresh {};
+            int error = SF_ERR_NO_ERROR;
+            file.setPosition (0);
+            auto* counter = openWithLibrary (file, fresh, error);
 
-    if (again.open (source).failed() || again.getStamp() != getStamp())
-        return 0;
+            if (counter == nullptr)
+                return (juce::int64) 0;
 
-    auto* counter = openWithLibrary (again, fresh, error);
+            std::vector<float> frames ((size_t) framesPerRead * (size_t) fresh.channels);
+            juce::int64 count = 0;
 
-    if (counter == nullptr)
-        return 0;
+            for (sf_count_t got = framesPerRead; got == framesPerRead; count += got)
+                got = juce::jmax ((sf_count_t) 0, sf_readf_float (counter, frames.data(), framesPerRead));
 
-    std::vector<float> frames ((size_t) framesPerRead * (size_t) fresh.channels);
-    juce::int64 count = 0;
-
-    for (sf_count_t got = framesPerRead; got == framesPerRead; count += got)
-        got = juce::jmax ((sf_count_t) 0, sf_readf_float (counter, frames.data(), framesPerRead));
-
-    sf_close (counter);
-    return count;
+            sf_close (counter);
+            return count;
+        });
 }
 
 int SndfileReader::readFrames (juce::int64 start, int numFrames)

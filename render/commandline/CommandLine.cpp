@@ -1,8 +1,9 @@
 #include "CommandLine.h"
 
-#include "FileIdentity.h"
-#include "ModulationPlot.h"
-#include "OutputFormat.h"
+#include "input/InputTypes.h"
+#include "output/FileIdentity.h"
+#include "output/OutputFormat.h"
+#include "plot/ModulationPlot.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,14 +20,33 @@ constexpr int largestBlockSize = 65536;
 constexpr int largestJobCount = 1024;
 constexpr std::size_t helpColumnWidth = 30;
 
-const char* const usage =
-    "Usage: vacillo-render [options] INPUT OUTPUT\n"
-    "  or:  vacillo-render [options] INPUT... -o FOLDER\n"
-    "  or:  vacillo-render [options] --demo OUTPUT\n\n"
-    "Runs the Vacillo effect over audio files. INPUT may be WAV, RF64, Wave64, AIFF, CAF, FLAC, Ogg Vorbis\n"
-    "or Opus, mono or stereo; OUTPUT is WAV, AIFF or FLAC by its extension, with INPUT's sample rate and\n"
-    "length. With -o, each INPUT goes to a file of the same name in FOLDER (as WAV where the renderer does\n"
-    "not write its type).\n";
+/** Breaks a paragraph into lines no wider than the usage lines. */
+std::string wrap (const juce::String& paragraph)
+{
+    constexpr int width = 104;
+    juce::String text, line;
+
+    for (const auto& word : juce::StringArray::fromTokens (paragraph, " ", ""))
+    {
+        if (line.isNotEmpty() && line.length() + 1 + word.length() > width)
+            text << line << "\n", line.clear();
+
+        line << (line.isEmpty() ? "" : " ") << word;
+    }
+
+    return (text + line + "\n").toStdString();
+}
+
+std::string makeUsage()
+{
+    return "Usage: vacillo-render [options] INPUT OUTPUT\n"
+           "  or:  vacillo-render [options] INPUT... -o FOLDER\n"
+           "  or:  vacillo-render [options] --demo OUTPUT\n\n" +
+           wrap ("Runs the Vacillo effect over audio files. INPUT may be " + InputTypes::describeAll ("or") +
+                 ", mono or stereo; OUTPUT is WAV, AIFF or FLAC by its extension, with INPUT's sample rate and "
+                 "length. With -o, each INPUT goes to a file of the same name in FOLDER (as WAV where the renderer "
+                 "does not write its type).");
+}
 
 const char* const exitStatus =
     "Exit status: 0 done, 1 a file could not be read or written, 2 wrong usage, 128 + N stopped by signal N\n"
@@ -36,7 +56,7 @@ const char* const exitStatus =
 class HelpFormatter : public CLI::Formatter
 {
 public:
-    std::string make_usage (const CLI::App*, std::string) const override { return usage; }
+    std::string make_usage (const CLI::App*, std::string) const override { return makeUsage(); }
 };
 
 juce::String fromUtf8 (const std::string& text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
@@ -153,11 +173,22 @@ CLI::Option* addFileOption (CLI::App& app, const std::string& name, std::optiona
 /** The library's checks, without the description it would add to the option's value name in the help. */
 CLI::Validator unlisted (const CLI::Validator& validator) { return validator.description (""); }
 
+/** An option that takes a whole number in decimal, from `smallest` to `largest`. */
+template <typename Number>
+void addWholeNumberOption (CLI::App& app, const std::string& name, Number& value, const std::string& description,
+                           juce::int64 smallest, juce::int64 largest)
+{
+    app.add_option (name, value, description)
+        ->type_name ("N")
+        ->transform (decimal())
+        ->check (unlisted (CLI::Range (smallest, largest)));
+}
+
 /** A rendered file keeps its input's name; types the renderer does not write become WAV. */
 juce::File getOutputInFolder (const juce::File& input, const juce::File& folder)
 {
     const auto sameName = folder.getChildFile (input.getFileName());
-    return OutputFormat::forFile (sameName) != nullptr ? sameName : sameName.withFileExtension (".wav");
+    return OutputFormat::forFile (sameName).has_value() ? sameName : sameName.withFileExtension (".wav");
 }
 
 /** "--name=" with nothing after the sign, before "--". This version of the library would take the next
@@ -238,26 +269,20 @@ std::unique_ptr<CLI::App> CommandLine::createApp (RenderOptions& options, FileAr
 
     app->option_defaults()->group ("Render");
 
-    app->add_option ("--seed", options.seed,
-                     "random seed, 0 to " + std::to_string (largestSeed) +
-                         ", default 1; the same input,\noptions and seed give the same output file")
-        ->type_name ("N")
-        ->transform (decimal())
-        ->check (unlisted (CLI::Range ((juce::int64) 0, largestSeed)));
+    addWholeNumberOption (*app, "--seed", options.seed,
+                          "random seed, 0 to " + std::to_string (largestSeed) +
+                              ", default 1; the same input,\noptions and seed give the same output file",
+                          0, largestSeed);
 
-    app->add_option ("--block-size", options.blockSize,
-                     "samples per processing block, 1 to " + std::to_string (largestBlockSize) +
-                         ", default 512;\nthe output does not depend on it")
-        ->type_name ("N")
-        ->transform (decimal())
-        ->check (unlisted (CLI::Range (1, largestBlockSize)));
+    addWholeNumberOption (*app, "--block-size", options.blockSize,
+                          "samples per processing block, 1 to " + std::to_string (largestBlockSize) +
+                              ", default 512;\nthe output does not depend on it",
+                          1, largestBlockSize);
 
-    app->add_option ("-j,--jobs", options.parallelJobs,
-                     "files of a batch rendered at the same time, 1 to " + std::to_string (largestJobCount) +
-                         ";\ndefault: one per processor core")
-        ->type_name ("N")
-        ->transform (decimal())
-        ->check (unlisted (CLI::Range (1, largestJobCount)));
+    addWholeNumberOption (*app, "-j,--jobs", options.parallelJobs,
+                          "files of a batch rendered at the same time, 1 to " + std::to_string (largestJobCount) +
+                              ";\ndefault: one per processor core",
+                          1, largestJobCount);
 
     app->add_option (
            "--bits", files.bitsPerSample,
@@ -353,17 +378,17 @@ juce::Result CommandLine::checkOutputFormats (int bitsPerSample, RenderOptions& 
 {
     for (auto& job : options.jobs)
     {
-        const auto format = OutputFormat::forFile (job.output);
+        job.format = OutputFormat::forFile (job.output);
 
-        if (format == nullptr)
+        if (! job.format.has_value())
             return juce::Result::fail ("OUTPUT " + job.output.getFullPathName() +
                                        ": unknown file type; use .wav, .aif, .aiff or .flac");
 
-        job.bitsPerSample = bitsPerSample != 0 ? bitsPerSample : OutputFormat::getDefaultBitDepth (*format);
+        job.bitsPerSample = bitsPerSample != 0 ? bitsPerSample : job.format->getDefaultBitDepth();
 
-        if (! format->getPossibleBitDepths().contains (job.bitsPerSample))
-            return juce::Result::fail ("--bits: " + format->getFormatName() + "s take " +
-                                       OutputFormat::describeBitDepths (*format) + " bits, not " +
+        if (! job.format->writesBitDepth (job.bitsPerSample))
+            return juce::Result::fail ("--bits: " + job.format->create()->getFormatName() + "s take " +
+                                       job.format->describeBitDepths() + " bits, not " +
                                        juce::String (job.bitsPerSample));
     }
 

@@ -64,7 +64,7 @@ private:
     juce::String temporaryName;
     bool temporaryExists = false;
     int descriptor = -1;
-    juce::int64 position = 0;       // where the next byte goes, buffered bytes included
+    juce::int64 position = 0; // where the next byte goes, buffered bytes included
     std::vector<char> buffer;
     size_t buffered = 0;
     juce::String failure;

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "InputFile.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SourceReader.h"
 
 #include <memory>
 #include <optional>
@@ -11,7 +10,7 @@
     type by libsndfile. Opening checks that the file holds what its own header announces, by whatever the
     type carries to tell (see the readers); a read the file cannot fill, or damage found while reading,
     fails instead of being padded with silence that was never recorded, and says why. */
-class InputReader : public juce::AudioFormatReader
+class InputReader : public SourceReader
 {
 public:
     /** Opens a file and checks that it is whole; null, with `result` saying why, if it is not. */
@@ -33,23 +32,15 @@ public:
         own rate is the decoder's whole number); none where it is the decoder's. */
     std::optional<double> statedSampleRate;
 
-    /** Why the last read failed: the file's name and what is wrong with it. */
-    const juce::String& getProblem() const noexcept { return problem; }
-
 protected:
-    InputReader (std::unique_ptr<InputFile> input, const juce::File& source, const juce::String& formatName);
+    InputReader (std::unique_ptr<InputFile> input, const juce::File& source, const juce::String& typeName);
 
     /** Whether the file holds all it announces, as far as can be told without reading it all. */
     virtual juce::Result checkWhole() = 0;
-
-    /** Records why a read fails, with the file's name. */
-    void setProblem (const juce::String& reason);
 
     const std::unique_ptr<InputFile> input; // what the decoder reads through; it outlives the decoder
     const juce::File source;
 
 private:
     static std::unique_ptr<InputReader> openUnchecked (const juce::File& file, juce::Result& result);
-
-    juce::String problem;
 };
