@@ -52,9 +52,11 @@ fuzz() # TARGET CORPUS FLAGS...
     shift 2
     local binary="$tree/fuzz/Vacillo${target^}Fuzzer"
     mkdir -p "$tree/corpus-$target"
-    nice -n 19 "$binary" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$tree/$target-" \
-        "$@" "$tree/corpus-$target" "$corpus" > "$tree/$target.log" 2>&1
+    # Leaks the tests know to be the libraries' own (tests/lsan.supp) are no finding here either.
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
+        nice -n 19 "$binary" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$tree/$target-" \
+            "$@" "$tree/corpus-$target" "$corpus" > "$tree/$target.log" 2>&1
 }
 
 pids=()

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <sys/stat.h>
 
 namespace
 {
@@ -88,6 +90,25 @@ juce::File fileFromArgument (const std::string& text)
     return juce::File (resolvedFolder.trimCharactersAtEnd ("/") + "/" + fromUtf8 (name));
 }
 
+/** Why the system cannot reach a path that the framework's own paths would reach all the same, dropping a
+    ".." after a folder that does not exist, or a slash after a file's name; nothing for any other path. */
+juce::String describeUnreachable (const std::string& text)
+{
+    const auto slash = text.find_last_of ('/');
+
+    if (slash == std::string::npos)
+        return {};
+
+    const auto folder = slash + 1 == text.size() ? text : text.substr (0, std::max<size_t> (slash, 1));
+    const bool isHidden = folder == text || ("/" + folder + "/").find ("/../") != std::string::npos;
+    struct stat status;
+
+    if (! isHidden || ::stat (folder.c_str(), &status) == 0)
+        return {};
+
+    return "cannot reach " + fromUtf8 (text) + ": " + juce::String (std::strerror (errno));
+}
+
 /** A folder as the system reaches it, every link resolved. */
 juce::File folderFromArgument (const std::string& text)
 {
@@ -95,14 +116,15 @@ juce::File folderFromArgument (const std::string& text)
     return resolved != nullptr ? juce::File (fromUtf8 (resolved.get())) : fileFromArgument (text);
 }
 
-/** A decimal number taking up the whole text; strtod rather than getFloatValue, which reads "abc" as 0. */
+/** A decimal number taking up the whole text; strtod rather than getFloatValue, which reads "abc" as 0. A
+    number too small for a double (1e-320) is as near 0 as it can be, which the range then judges; one too
+    large is infinite. */
 std::optional<double> parseNumber (const std::string& text)
 {
     char* end = nullptr;
-    errno = 0;
     const double value = std::strtod (text.c_str(), &end);
 
-    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || ! std::isfinite (value))
+    if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (value))
         return std::nullopt;
 
     return value;
@@ -167,7 +189,8 @@ CLI::Option* addFileOption (CLI::App& app, const std::string& name, std::optiona
         .add_option_function<std::string> (
             name, [&file] (const std::string& text) { file = fileFromArgument (text); }, description)
         ->type_name (valueName)
-        ->check (nonEmpty ("a file name"));
+        ->check (nonEmpty ("a file name"))
+        ->check (makeCheck ([] (const juce::String& text) { return describeUnreachable (text.toStdString()); }));
 }
 
 /** The library's checks, without the description it would add to the option's value name in the help. */
@@ -340,8 +363,13 @@ juce::Result CommandLine::makeJobs (const FileArguments& arguments, RenderOption
     const auto& names = arguments.files;
 
     for (const auto& name : names)
+    {
         if (name.empty())
             return juce::Result::fail ("an empty file name among INPUT and OUTPUT");
+
+        if (const auto unreachable = describeUnreachable (name); unreachable.isNotEmpty())
+            return juce::Result::fail (unreachable);
+    }
 
     if (arguments.folder.has_value())
     {
@@ -353,8 +381,10 @@ juce::Result CommandLine::makeJobs (const FileArguments& arguments, RenderOption
 
         for (const auto& name : names)
         {
-            const auto input = fileFromArgument (name);
-            options.jobs.push_back ({ input, getOutputInFolder (input, *arguments.folder) });
+            RenderJob job;
+            job.input = fileFromArgument (name);
+            job.output = getOutputInFolder (*job.input, *arguments.folder);
+            options.jobs.push_back (job);
         }
 
         return juce::Result::ok();

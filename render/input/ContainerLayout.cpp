@@ -253,9 +253,12 @@ private:
                                           : bytesPerFrameOfAiff (compressed ? body + 18 : (const juce::uint8*) "NONE",
                                                                  (int) number (0, 2), (int) number (6, 2));
 
-                // IMA ADPCM in AIFF-C packs 64 frames of each channel to a packet.
+                // IMA ADPCM in AIFF-C packs 64 frames of each channel to a packet, and COMM counts packets.
                 if (compressed && available >= 22 && spells (body + 18, "ima4"))
+                {
                     audio.framesPerBlock = 64;
+                    audio.statedFrames = *audio.statedFrames * audio.framesPerBlock;
+                }
             }
             break;
 

@@ -1,6 +1,7 @@
 #include "FlacReader.h"
 
 #include <climits>
+#include <cstring>
 
 namespace
 {
@@ -64,9 +65,15 @@ FlacReader::~FlacReader()
 
 juce::Result FlacReader::checkWhole()
 {
-    // A stream written to a pipe leaves its length out of the header, and so does a cut one.
+    // A stream written to a pipe leaves its length out of the header, and so does a cut one. An encoder that
+    // finished an empty stream signs it with the MD5 of nothing, which one writing to a pipe cannot go back to.
     if (announcedFrames == 0)
+    {
+        if (isSignedEmpty && ! decodeFrame() && damage.isEmpty())
+            return juce::Result::ok();
+
         return juce::Result::fail ("its header gives no length, so whether it is whole cannot be told");
+    }
 
     // The decoder must reach the last frame announced: a cut stream stops before it, a damaged frame in its
     // way is reported.
@@ -295,6 +302,10 @@ void FlacReader::takeMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMet
     reader.numChannels = info.channels;
     reader.announcedFrames = (juce::int64) info.total_samples;
     reader.lengthInSamples = reader.announcedFrames;
+
+    static constexpr FLAC__byte md5OfNothing[] = { 0xd4, 0x1d, 0x8c, 0xd9, 0x8f, 0x00, 0xb2, 0x04,
+                                                   0xe9, 0x80, 0x09, 0x98, 0xec, 0xf8, 0x42, 0x7e };
+    reader.isSignedEmpty = std::memcmp (info.md5sum, md5OfNothing, sizeof (md5OfNothing)) == 0;
 }
 
 void FlacReader::noteError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client)

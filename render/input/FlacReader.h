@@ -49,6 +49,7 @@ private:
     FLAC__StreamDecoder* const decoder;
     bool hasStreamInfo = false;
     juce::int64 announcedFrames = 0;
+    bool isSignedEmpty = false; // its signature is the MD5 of no audio at all
 
     /** The frames of the last frame decoded, interleaved, and the stream's position of the first. */
     std::vector<float> frame;

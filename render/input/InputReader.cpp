@@ -6,9 +6,9 @@
 
 #include "plugin/PluginProcessor.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 
 InputReader::InputReader (std::unique_ptr<InputFile> inputFile, const juce::File& sourceFile,
                           const juce::String& typeName)
@@ -37,9 +37,12 @@ juce::Result InputReader::checkSampleRate (double rate)
     if (VacilloAudioProcessor::isUsableSampleRate (rate))
         return juce::Result::ok();
 
-    std::ostringstream written; // as people write numbers: 44100, 999.99, 1e+300
-    written << std::setprecision (rate == std::floor (rate) && rate < 1.0e15 ? 15 : 6) << rate;
-    return juce::Result::fail ("its sample rate, " + juce::String (written.str()) +
+    // The shortest digits that give the rate back (44100, 999.9999999, 1e+300): a rate rounded to the
+    // limit it misses would read as if it were within it.
+    const auto notation = rate >= 1.0e-3 && rate < 1.0e15 ? std::chars_format::fixed : std::chars_format::scientific;
+    std::array<char, 40> written {};
+    std::to_chars (written.data(), written.data() + written.size() - 1, rate, notation);
+    return juce::Result::fail ("its sample rate, " + juce::String (written.data()) +
                                " Hz, is outside the rates the effect runs at (" +
                                juce::String ((juce::int64) VacilloAudioProcessor::lowestSampleRate) + " to " +
                                juce::String ((juce::int64) VacilloAudioProcessor::highestSampleRate) + " Hz)");

@@ -288,8 +288,7 @@ juce::Result SndfileReader::checkContainer()
                                    juce::String (decoderStart));
 
     // The frames the chunk holds, which AIFF states besides in any encoding; in a block codec, the frames the
-    // header states, whose last block the encoder filled out. A count that falls short of the last block is a
-    // writer's mistake (libsndfile's IMA ADPCM in stereo counts half), not damage: the decoder's count stands.
+    // header states, whose last block the encoder filled out.
     const bool isAiff = type.kind == InputTypes::Kind::aiff || type.kind == InputTypes::Kind::aiffC;
     const auto stated = isAiff || audio.bytesPerFrame == 0 ? audio.statedFrames : std::nullopt;
     auto frames = info.frames;
@@ -303,12 +302,23 @@ juce::Result SndfileReader::checkContainer()
 
         frames = stated.value_or (framesInChunk);
     }
-    else if (stated.has_value() && (*stated > info.frames || *stated > info.frames - audio.framesPerBlock))
-        frames = *stated;
+    else if (stated.has_value())
+    {
+        // The encoder filled out the last block: the decoder finds less than a block more than the header
+        // states. libsndfile's IMA ADPCM counts each channel's frames apart (half in stereo), a writer's mistake
+        // rather than damage, so there the decoder's count stands. Any other count disagrees with the audio.
+        const auto block = juce::jmax ((juce::int64) 1, audio.framesPerBlock);
+        const auto fillsLastBlocks = [this, block] (juce::int64 count, juce::int64 blocks)
+        { return count <= info.frames && info.frames - count < block * blocks; };
+
+        if (fillsLastBlocks (*stated, 1))
+            frames = *stated;
+        else if (! (info.channels > 1 && fillsLastBlocks (*stated * info.channels, info.channels)))
+            return juce::Result::fail (describeDisagreement (*stated));
+    }
 
     if (info.frames < frames)
-        return juce::Result::fail ("its header and its audio chunk disagree: the header announces " +
-                                   juce::String (frames) + " frames, the decoder finds " + juce::String (info.frames));
+        return juce::Result::fail (describeDisagreement (frames));
 
     // The audio ends where its chunk says, whatever follows it: the library may read on into the chunks
     // after it when it cannot make sense of them.
@@ -420,6 +430,12 @@ bool SndfileReader::readSamples (int* const* destChannels, int numDestChannels, 
     return true;
 }
 
+juce::String SndfileReader::describeDisagreement (juce::int64 framesAnnounced) const
+{
+    return "its header and its audio chunk disagree: the header announces " + juce::String (framesAnnounced) +
+           " frames, the decoder finds " + juce::String (info.frames);
+}
+
 juce::String SndfileReader::describeShortfall (juce::int64 framesAnnounced, juce::int64 framesHeld) const
 {
     return "cut short: its header announces " + juce::String (framesAnnounced) + " frames, the file holds " +
@@ -428,6 +444,8 @@ juce::String SndfileReader::describeShortfall (juce::int64 framesAnnounced, juce
 
 juce::String SndfileReader::describeDecoderStop (juce::int64 framesRead) const
 {
-    return "cut short or damaged: its header announces " + juce::String (info.frames) + " frames, the decoder reads " +
-           juce::String (framesRead);
+    // An Ogg stream's length is the position its last page gives.
+    const juce::String announcer = type.wholeness == InputTypes::Wholeness::byPages ? "its last page" : "its header";
+    return "cut short or damaged: " + announcer + " announces " + juce::String (lengthInSamples) +
+           " frames, the decoder reads " + juce::String (framesRead);
 }

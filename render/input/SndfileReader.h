@@ -44,6 +44,7 @@ private:
     }
     juce::int64 countFramesDecoded();
     int readFrames (juce::int64 start, int numFrames);
+    juce::String describeDisagreement (juce::int64 framesAnnounced) const;
     juce::String describeShortfall (juce::int64 framesAnnounced, juce::int64 framesHeld) const;
     juce::String describeDecoderStop (juce::int64 framesRead) const;
 

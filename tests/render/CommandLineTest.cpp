@@ -117,6 +117,7 @@ TEST_F (CommandLineTest, AcceptsEveryRangeEndAndBothSpellings)
         { { "--dynamics-speed", "2.5" }, "dynamics speed", 2.5f },
         { { "--dynamics-amount", "1e2" }, "dynamics amount", 100.0f },
         { { "--dynamics-stereo", "-0" }, "dynamics stereo", 0.0f },
+        { { "--pitch-stereo", "1e-320" }, "pitch stereo", 0.0f }, // below the smallest normal double
     };
 
     for (const auto& c : cases)

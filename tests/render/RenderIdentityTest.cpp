@@ -24,7 +24,7 @@ const IdentityCase identityCases[] = {
     { "AbsoluteAndRelative", { "in/a.wav", "__ROOT__/in/a.wav" } },
     { "LinkToTheFolder", { "in/a.wav", "alias/a.wav" } },
     { "LinkAboveTheFolder", { "in/a.wav", "up/up/in/a.wav" } },
-    { "DotDotAfterALink", { "in/a.wav", "deep/x/../../in/a.wav" } },
+    { "DotDotAfterALink", { "in/a.wav", "deep/x/../in/a.wav" } }, // deep/x is in, so deep/x/.. is the top
     { "LinkGivenToOutputFolder", { "in/a.wav", "-o", "alias" } },
     { "LinkAboveGivenToOutputFolder", { "in/a.wav", "-o", "up/in" } },
     { "InputIsALinkToTheOutput", { "link.wav", "in/a.wav" } },

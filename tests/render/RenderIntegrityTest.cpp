@@ -300,6 +300,34 @@ void setAfter (Bytes& bytes, const char* id, size_t offset, const Bytes& value)
     std::copy (value.begin(), value.end(), bytes.begin() + (long) at);
 }
 
+Bytes littleEndian32 (juce::uint32 value)
+{
+    Bytes bytes;
+    appendNumber (bytes, value, 4, false);
+    return bytes;
+}
+
+/** An empty stream, as sox finishes one: no frame, no length, the MD5 signature of nothing. */
+juce::String emptyFlac (const RenderFixture& fixture)
+{
+    write (fixture, "empty-source.wav", wav (44100, 0));
+    runTool (fixture, { "sox", "empty-source.wav", "empty.flac" });
+    return "empty.flac";
+}
+
+/** libsndfile's AIFF-C in IMA ADPCM, 100 packets of 64 frames, with COMM counting `packets`. */
+juce::String ima4WithPackets (const RenderFixture& fixture, juce::uint32 packets)
+{
+    const auto made = sndfile (fixture, "ima4.aifc", SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, 6400);
+    return edited (fixture, made, "ima4-" + juce::String (packets) + ".aifc",
+                   [packets] (Bytes& b)
+                   {
+                       Bytes count;
+                       appendNumber (count, packets, 4, true);
+                       setAfter (b, "COMM", 10, count);
+                   });
+}
+
 Bytes bigEndianDouble (double value)
 {
     juce::uint64 bits;
@@ -355,6 +383,14 @@ const IntegrityCase integrityCases[] = {
       },
       "a frame is missing or repeated there" },
     { "OggFlac", [] (const RenderFixture& f) { return flac (f, { "--ogg" }); }, "cannot read this Ogg FLAC file" },
+    { "FlacEmpty", [] (const RenderFixture& f) { return emptyFlac (f); }, "", 0 },
+    { "FlacEmptyUnsigned",
+      [] (const RenderFixture& f)
+      {
+          return edited (f, emptyFlac (f), "unsigned-empty.flac",
+                         [] (Bytes& b) { std::fill (b.begin() + 26, b.begin() + 42, 0); });
+      },
+      "its header gives no length" },
 
     // Ogg, page by page.
     { "OggVorbisWhole", [] (const RenderFixture& f) { return oggVorbis (f); }, "", 352800 },
@@ -432,6 +468,21 @@ const IntegrityCase integrityCases[] = {
                          });
       },
       "its last page gives an impossible length" },
+    { "OggLastPageLonger",
+      [] (const RenderFixture& f)
+      {
+          return edited (f, oggVorbis (f), "longer.ogg",
+                         [] (Bytes& b)
+                         {
+                             const auto last = oggPages (b).back();
+                             juce::uint64 granule;
+                             std::memcpy (&granule, &b[last.start + 6], 8);
+                             granule += 44100;
+                             std::memcpy (&b[last.start + 6], &granule, 8);
+                             setOggChecksum (b, last);
+                         });
+      },
+      "cut short or damaged: its last page announces 396900 frames, the decoder reads" },
 
     // The audio where the container's own chunks put it.
     { "Wav24CueCountsTwoHoldsOne",
@@ -465,6 +516,26 @@ const IntegrityCase integrityCases[] = {
                          });
       },
       "frames, the decoder finds" },
+    { "AiffCIma4ByItsPackets", [] (const RenderFixture& f) { return ima4WithPackets (f, 100); }, "", 6400 },
+    { "AiffCIma4CountedPerChannel", [] (const RenderFixture& f) { return ima4WithPackets (f, 50); }, "", 6400 },
+    { "AiffCIma4PacketMissing", [] (const RenderFixture& f) { return ima4WithPackets (f, 99); },
+      "its header and its audio chunk disagree: the header announces 6336 frames, the decoder finds 6400" },
+    { "AiffCIma4PacketMore", [] (const RenderFixture& f) { return ima4WithPackets (f, 101); },
+      "its header and its audio chunk disagree: the header announces 6464 frames, the decoder finds 6400" },
+    { "WavImaAdpcmFactFarShort",
+      [] (const RenderFixture& f)
+      {
+          return edited (f, sox (f, "ima.wav", { "-e", "ima-adpcm" }, 1.5), "short-fact.wav",
+                         [] (Bytes& b) { setAfter (b, "fact", 8, littleEndian32 (1000)); });
+      },
+      "its header and its audio chunk disagree: the header announces 1000 frames" },
+    { "WavMsAdpcmFactZero",
+      [] (const RenderFixture& f)
+      {
+          return edited (f, sox (f, "ms.wav", { "-e", "ms-adpcm" }, 1.5), "zero-fact.wav",
+                         [] (Bytes& b) { setAfter (b, "fact", 8, littleEndian32 (0)); });
+      },
+      "its header and its audio chunk disagree: the header announces 0 frames" },
     { "WavMsAdpcmByItsFactChunk",
       [] (const RenderFixture& f) {
           return sox (f, "ms.wav", { "-e", "ms-adpcm" }, 1.5);
@@ -528,6 +599,14 @@ const IntegrityCase integrityCases[] = {
     { "AiffRateInfinite",
       [] (const RenderFixture& f) { return write (f, "inf.aiff", aiff (4410, 4410, extended (INFINITY))); },
       "its sample rate is not a finite positive number" },
+    { "AiffRateNegative",
+      [] (const RenderFixture& f)
+      {
+          auto rate = extended (44100);
+          rate[0] |= 0x80; // the sign
+          return write (f, "negative.aiff", aiff (4410, 4410, rate));
+      },
+      "its sample rate is not a finite positive number" },
     { "AiffRateZero", [] (const RenderFixture& f) { return write (f, "zero.aiff", aiff (4410, 4410, extended (0.0))); },
       "its sample rate is not a finite positive number" },
     { "AiffRateHuge",
@@ -543,6 +622,17 @@ const IntegrityCase integrityCases[] = {
           return edited (f, made, "below.caf", [] (Bytes& b) { setAfter (b, "desc", 12, bigEndianDouble (999.99)); });
       },
       "its sample rate, 999.99 Hz, is outside the rates the effect runs at" },
+    { "CafRateBelowByAHair",
+      [] (const RenderFixture& f)
+      {
+          const auto made = sndfile (f, "made.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 4410);
+          return edited (f, made, "hair.caf",
+                         [] (Bytes& b) { setAfter (b, "desc", 12, bigEndianDouble (999.9999999)); });
+      },
+      "its sample rate, 999.9999999 Hz, is outside the rates the effect runs at" },
+    { "AiffRateJustAbove",
+      [] (const RenderFixture& f) { return write (f, "above.aiff", aiff (4410, 4410, extended (1000000.5))); },
+      "its sample rate, 1000000.5 Hz, is outside the rates the effect runs at" },
     { "WavTwoDataChunks",
       [] (const RenderFixture& f) { return write (f, "two.wav", wav (44100, 400, chunk ("data", Bytes (400, 5)))); },
       "audio chunks" },
@@ -581,4 +671,4 @@ TEST_P (RenderIntegrityTest, RefusedWithWhatWasFoundOrRenderedWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P (Inputs, RenderIntegrityTest, ::testing::ValuesIn (integrityCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testParam) { return std::string (testParam.param.name); });
