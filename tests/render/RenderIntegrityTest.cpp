@@ -218,7 +218,7 @@ Bytes extended (double value)
         return bytes;
     }
 
-    if (value == 0.0)
+    if (std::fpclassify (value) == FP_ZERO)
         return bytes;
 
     int exponent = 0;
