@@ -33,14 +33,14 @@ std::unique_ptr<InputReader> FlacReader::open (std::unique_ptr<InputFile> input,
     }
 
     std::unique_ptr<FlacReader> reader (new FlacReader (std::move (input), source, decoder));
-    reader->input->setPosition (0);
+    reader->inputFile->setPosition (0);
     FLAC__stream_decoder_set_md5_checking (decoder, true);
 
     if (FLAC__stream_decoder_init_stream (decoder, readBytes, seekTo, tell, getLength, isAtEnd, takeFrame, takeMetadata,
                                           noteError, reader.get()) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
         ! FLAC__stream_decoder_process_until_end_of_metadata (decoder) || ! reader->hasStreamInfo)
     {
-        const auto& readFailure = reader->input->getReadFailure();
+        const auto& readFailure = reader->inputFile->getReadFailure();
         result = juce::Result::fail (readFailure.isNotEmpty() ? "cannot read it: " + readFailure
                                                               : juce::String ("cannot read this FLAC file: its header "
                                                                               "is damaged or cut short"));
@@ -51,9 +51,9 @@ std::unique_ptr<InputReader> FlacReader::open (std::unique_ptr<InputFile> input,
     return reader;
 }
 
-FlacReader::FlacReader (std::unique_ptr<InputFile> inputFile, const juce::File& sourceFile,
+FlacReader::FlacReader (std::unique_ptr<InputFile> opened, const juce::File& sourceFile,
                         FLAC__StreamDecoder* flacDecoder)
-    : InputReader (std::move (inputFile), sourceFile, "FLAC"), decoder (flacDecoder)
+    : InputReader (std::move (opened), sourceFile, "FLAC"), decoder (flacDecoder)
 {
 }
 
@@ -144,7 +144,7 @@ bool FlacReader::readSamples (int* const* destChannels, int numDestChannels, int
 
             if (! (isNext ? decodeFrame() : FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) wanted)))
             {
-                const auto& readFailure = input->getReadFailure();
+                const auto& readFailure = inputFile->getReadFailure();
                 setProblem (damage.isNotEmpty() ? damage
                             : readFailure.isNotEmpty()
                                 ? "cannot read it: " + readFailure
@@ -208,7 +208,7 @@ bool FlacReader::checkEnd()
 FLAC__StreamDecoderReadStatus FlacReader::readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
                                                      void* client)
 {
-    auto& input = *readerOf (client).input;
+    auto& input = *readerOf (client).inputFile;
     *bytes = (size_t) input.read (buffer, (int) juce::jmin (*bytes, (size_t) INT_MAX));
 
     if (input.getReadFailure().isNotEmpty())
@@ -219,25 +219,25 @@ FLAC__StreamDecoderReadStatus FlacReader::readBytes (const FLAC__StreamDecoder*,
 
 FLAC__StreamDecoderSeekStatus FlacReader::seekTo (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
 {
-    return readerOf (client).input->setPosition ((juce::int64) offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
-                                                                       : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+    return readerOf (client).inputFile->setPosition ((juce::int64) offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                                           : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
 }
 
 FLAC__StreamDecoderTellStatus FlacReader::tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
 {
-    *offset = (FLAC__uint64) readerOf (client).input->getPosition();
+    *offset = (FLAC__uint64) readerOf (client).inputFile->getPosition();
     return FLAC__STREAM_DECODER_TELL_STATUS_OK;
 }
 
 FLAC__StreamDecoderLengthStatus FlacReader::getLength (const FLAC__StreamDecoder*, FLAC__uint64* length, void* client)
 {
-    *length = (FLAC__uint64) readerOf (client).input->getTotalLength();
+    *length = (FLAC__uint64) readerOf (client).inputFile->getTotalLength();
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
 }
 
 FLAC__bool FlacReader::isAtEnd (const FLAC__StreamDecoder*, void* client)
 {
-    return readerOf (client).input->isExhausted();
+    return readerOf (client).inputFile->isExhausted();
 }
 
 FLAC__StreamDecoderWriteStatus FlacReader::takeFrame (const FLAC__StreamDecoder* decoder, const FLAC__Frame* decoded,

@@ -25,7 +25,7 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
-    FlacReader (std::unique_ptr<InputFile> input, const juce::File& source, FLAC__StreamDecoder* decoder);
+    FlacReader (std::unique_ptr<InputFile> opened, const juce::File& source, FLAC__StreamDecoder* decoder);
 
     juce::Result checkWhole() override;
 

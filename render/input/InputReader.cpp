@@ -10,9 +10,8 @@
 #include <charconv>
 #include <cmath>
 
-InputReader::InputReader (std::unique_ptr<InputFile> inputFile, const juce::File& sourceFile,
-                          const juce::String& typeName)
-    : SourceReader (typeName, sourceFile.getFullPathName()), input (std::move (inputFile)), source (sourceFile)
+InputReader::InputReader (std::unique_ptr<InputFile> opened, const juce::File& sourceFile, const juce::String& typeName)
+    : SourceReader (typeName, sourceFile.getFullPathName()), inputFile (std::move (opened)), source (sourceFile)
 {
 }
 

@@ -26,19 +26,19 @@ public:
     static juce::Result checkSampleRate (double rate);
 
     /** Which file this is, as it was when opened. */
-    const InputFile::Stamp& getStamp() const noexcept { return input->getStamp(); }
+    const InputFile::Stamp& getStamp() const noexcept { return inputFile->getStamp(); }
 
     /** The sample rate as the file states it, where that may be fractional or no number at all (the reader's
         own rate is the decoder's whole number); none where it is the decoder's. */
     std::optional<double> statedSampleRate;
 
 protected:
-    InputReader (std::unique_ptr<InputFile> input, const juce::File& source, const juce::String& typeName);
+    InputReader (std::unique_ptr<InputFile> opened, const juce::File& source, const juce::String& typeName);
 
     /** Whether the file holds all it announces, as far as can be told without reading it all. */
     virtual juce::Result checkWhole() = 0;
 
-    const std::unique_ptr<InputFile> input; // what the decoder reads through; it outlives the decoder
+    const std::unique_ptr<InputFile> inputFile; // what the decoder reads through; it outlives the decoder
     const juce::File source;
 
 private:

@@ -168,9 +168,9 @@ std::unique_ptr<InputReader> SndfileReader::open (std::unique_ptr<InputFile> inp
     return std::unique_ptr<InputReader> (new SndfileReader (std::move (input), *type, handle, info, source));
 }
 
-SndfileReader::SndfileReader (std::unique_ptr<InputFile> inputFile, const InputTypes::Type& fileType, SNDFILE* file,
+SndfileReader::SndfileReader (std::unique_ptr<InputFile> opened, const InputTypes::Type& fileType, SNDFILE* file,
                               const SF_INFO& fileInfo, const juce::File& sourceFile)
-    : InputReader (std::move (inputFile), sourceFile, describeFormat (fileInfo.format)), type (fileType), handle (file),
+    : InputReader (std::move (opened), sourceFile, describeFormat (fileInfo.format)), type (fileType), handle (file),
       info (fileInfo), interleaved ((size_t) framesPerRead * (size_t) fileInfo.channels)
 {
     sampleRate = info.samplerate;
@@ -265,7 +265,7 @@ juce::Result SndfileReader::checkContainer()
 
     // A size of nothing, with bytes after it that are not chunks, is what some recorders leave when they stop
     // before filling it in: what follows may be audio, whole or not, which the library would not read.
-    const auto bytesHeld = juce::jmax ((juce::int64) 0, input->getTotalLength() - audio.start);
+    const auto bytesHeld = juce::jmax ((juce::int64) 0, inputFile->getTotalLength() - audio.start);
 
     if (audio.announcedBytes == 0)
     {
@@ -341,9 +341,9 @@ juce::Result SndfileReader::describeCut (const ContainerLayout::Audio& audio, ju
 juce::int64 SndfileReader::findDecoderStart()
 {
     // The library goes to its first frame at the byte it takes the audio to start at.
-    input->takeFirstPositionAsked();
+    inputFile->takeFirstPositionAsked();
     position = sf_seek (handle, 0, SEEK_SET) == 0 ? 0 : -1;
-    return input->takeFirstPositionAsked();
+    return inputFile->takeFirstPositionAsked();
 }
 
 juce::int64 SndfileReader::countFramesDecoded()
@@ -420,7 +420,7 @@ bool SndfileReader::readSamples (int* const* destChannels, int numDestChannels, 
         {
             // The decoder stopped before the announced end: no silence stands in for what is missing. A
             // failing disk says so in its own words.
-            const auto& readFailure = input->getReadFailure();
+            const auto& readFailure = inputFile->getReadFailure();
             setProblem (readFailure.isNotEmpty() ? "cannot read it: " + readFailure
                                                  : describeDecoderStop (startSampleInFile + done));
             return false;

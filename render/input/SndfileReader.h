@@ -25,8 +25,8 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
-    SndfileReader (std::unique_ptr<InputFile> input, const InputTypes::Type& type, SNDFILE* handle, const SF_INFO& info,
-                   const juce::File& source);
+    SndfileReader (std::unique_ptr<InputFile> opened, const InputTypes::Type& type, SNDFILE* handle,
+                   const SF_INFO& info, const juce::File& source);
 
     juce::Result checkWhole() override;
     juce::Result checkContainer();
@@ -37,9 +37,9 @@ private:
     /** Looks at the file through the same stream as the library, which expects to find it where it left it. */
     template <typename Look> auto lookAside (Look&& look)
     {
-        const auto libraryPosition = input->getPosition();
-        const auto seen = look (*input);
-        input->setPosition (libraryPosition);
+        const auto libraryPosition = inputFile->getPosition();
+        const auto seen = look (*inputFile);
+        inputFile->setPosition (libraryPosition);
         return seen;
     }
     juce::int64 countFramesDecoded();
