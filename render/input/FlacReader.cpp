@@ -21,7 +21,7 @@ juce::String describe (FLAC__StreamDecoderErrorStatus status)
 }
 } // namespace
 
-std::unique_ptr<InputReader> FlacReader::open (std::unique_ptr<InputFile> input, const juce::File& source,
+std::unique_ptr<InputReader> FlacReader::open (std::unique_ptr<InputFile> opened, const juce::File& sourceFile,
                                                juce::Result& result)
 {
     auto* decoder = FLAC__stream_decoder_new();
@@ -32,7 +32,7 @@ std::unique_ptr<InputReader> FlacReader::open (std::unique_ptr<InputFile> input,
         return nullptr;
     }
 
-    std::unique_ptr<FlacReader> reader (new FlacReader (std::move (input), source, decoder));
+    std::unique_ptr<FlacReader> reader (new FlacReader (std::move (opened), sourceFile, decoder));
     reader->inputFile->setPosition (0);
     FLAC__stream_decoder_set_md5_checking (decoder, true);
 

@@ -16,7 +16,7 @@ class FlacReader : public InputReader
 {
 public:
     /** Opens the file's stream, unchecked; null, with `result` saying why, if the decoder refuses it. */
-    static std::unique_ptr<InputReader> open (std::unique_ptr<InputFile> input, const juce::File& source,
+    static std::unique_ptr<InputReader> open (std::unique_ptr<InputFile> opened, const juce::File& sourceFile,
                                               juce::Result& result);
 
     ~FlacReader() override;

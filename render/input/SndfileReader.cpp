@@ -139,19 +139,19 @@ SNDFILE* openWithLibrary (InputFile& input, SF_INFO& info, int& error)
 }
 } // namespace
 
-std::unique_ptr<InputReader> SndfileReader::open (std::unique_ptr<InputFile> input, const InputTypes::Type* type,
-                                                  const juce::File& source, juce::Result& result)
+std::unique_ptr<InputReader> SndfileReader::open (std::unique_ptr<InputFile> opened, const InputTypes::Type* type,
+                                                  const juce::File& sourceFile, juce::Result& result)
 {
     SF_INFO info {};
     int error = SF_ERR_NO_ERROR;
-    input->setPosition (0);
-    auto* handle = openWithLibrary (*input, info, error);
+    opened->setPosition (0);
+    auto* handle = openWithLibrary (*opened, info, error);
 
     if (handle == nullptr)
     {
-        const auto& readFailure = input->getReadFailure();
+        const auto& readFailure = opened->getReadFailure();
         result = juce::Result::fail (readFailure.isNotEmpty() ? "cannot read it: " + readFailure
-                                                              : describeRefusal (*input, type, error));
+                                                              : describeRefusal (*opened, type, error));
         return nullptr;
     }
 
@@ -165,7 +165,7 @@ std::unique_ptr<InputReader> SndfileReader::open (std::unique_ptr<InputFile> inp
     }
 
     result = juce::Result::ok();
-    return std::unique_ptr<InputReader> (new SndfileReader (std::move (input), *type, handle, info, source));
+    return std::unique_ptr<InputReader> (new SndfileReader (std::move (opened), *type, handle, info, sourceFile));
 }
 
 SndfileReader::SndfileReader (std::unique_ptr<InputFile> opened, const InputTypes::Type& fileType, SNDFILE* file,

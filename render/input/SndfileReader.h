@@ -16,8 +16,8 @@ class SndfileReader : public InputReader
 public:
     /** Opens the file of this type (null: none the renderer reads, which is refused by the library's name for
         it) with libsndfile, unchecked; null, with `result` saying why, if it refuses it. */
-    static std::unique_ptr<InputReader> open (std::unique_ptr<InputFile> input, const InputTypes::Type* type,
-                                              const juce::File& source, juce::Result& result);
+    static std::unique_ptr<InputReader> open (std::unique_ptr<InputFile> opened, const InputTypes::Type* type,
+                                              const juce::File& sourceFile, juce::Result& result);
 
     ~SndfileReader() override;
 
