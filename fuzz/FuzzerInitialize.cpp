@@ -1,8 +1,7 @@
-// Linked into the libFuzzer targets only: the processor's parameter tree needs the framework running, so the
-// fuzzer starts it before the first input and shuts it down as the process exits, before the framework's
-// static singleton holders go (which would otherwise find their singletons still there). The corpus tests
-// start it in their own main instead. The fuzz trees compile the framework's assertions in; each one that
-// fires while an input runs aborts, so that the fuzzer keeps that input as a finding.
+// Linked into the libFuzzer targets only: the processor's parameter tree needs the framework running, so
+// the fuzzer starts it before the first input and keeps it until the process ends. The corpus tests start
+// it in their own main instead. The fuzz trees compile the framework's assertions in; each one that fires
+// while an input runs aborts, so that the fuzzer keeps that input as a finding.
 
 #include "FuzzInput.h"
 #include "tests/support/ExpectedAssertions.h"
@@ -35,12 +34,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     juce::Logger::setCurrentLogger (new AbortingLogger());
     fuzzerFramework = new juce::ScopedJuceInitialiser_GUI();
-    std::atexit (
-        []
-        {
-            delete fuzzerFramework;
-            fuzzerFramework = nullptr;
-        });
 
     return 0;
 }
