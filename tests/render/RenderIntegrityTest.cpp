@@ -293,6 +293,24 @@ void repeatFourthPage (Bytes& bytes)
     bytes.insert (bytes.begin() + (long) (page.start + page.size), copy.begin(), copy.end());
 }
 
+/** The ID3v1 tag some programs append to a file: 128 bytes after its end. */
+void appendId3v1 (Bytes& bytes)
+{
+    append (bytes, "TAG");
+    append (bytes, Bytes (125, ' '));
+}
+
+/** An Ogg stream whose last page gives another length, its checksum made right again. */
+void changeLastGranule (Bytes& bytes, const std::function<juce::uint64 (juce::uint64)>& change)
+{
+    const auto last = oggPages (bytes).back();
+    juce::uint64 granule;
+    std::memcpy (&granule, &bytes[last.start + 6], 8);
+    granule = change (granule);
+    std::memcpy (&bytes[last.start + 6], &granule, 8);
+    setOggChecksum (bytes, last);
+}
+
 /** Changes the first 8 bytes after `id`'s first appearance, e.g. a CAF's rate in its desc chunk. */
 void setAfter (Bytes& bytes, const char* id, size_t offset, const Bytes& value)
 {
@@ -434,53 +452,21 @@ const IntegrityCase integrityCases[] = {
       },
       "belongs to another stream" },
     { "OggVorbisWithId3v1",
-      [] (const RenderFixture& f)
-      {
-          return edited (f, oggVorbis (f), "tagged.ogg",
-                         [] (Bytes& b)
-                         {
-                             append (b, "TAG");
-                             append (b, Bytes (125, ' '));
-                         });
-      },
-      "", 352800 },
-    { "OpusWithId3v1",
-      [] (const RenderFixture& f)
-      {
-          return edited (f, opus (f), "tagged.opus",
-                         [] (Bytes& b)
-                         {
-                             append (b, "TAG");
-                             append (b, Bytes (125, ' '));
-                         });
-      },
-      "", 384000 },
+      [] (const RenderFixture& f) { return edited (f, oggVorbis (f), "tagged.ogg", appendId3v1); }, "", 352800 },
+    { "OpusWithId3v1", [] (const RenderFixture& f) { return edited (f, opus (f), "tagged.opus", appendId3v1); }, "",
+      384000 },
     { "OggImpossibleLength",
       [] (const RenderFixture& f)
       {
           return edited (f, oggVorbis (f), "long.ogg",
-                         [] (Bytes& b)
-                         {
-                             const auto last = oggPages (b).back();
-                             const auto granule = (juce::uint64) 1 << 62;
-                             std::memcpy (&b[last.start + 6], &granule, 8);
-                             setOggChecksum (b, last);
-                         });
+                         [] (Bytes& b) { changeLastGranule (b, [] (auto) { return (juce::uint64) 1 << 62; }); });
       },
       "its last page gives an impossible length" },
     { "OggLastPageLonger",
       [] (const RenderFixture& f)
       {
           return edited (f, oggVorbis (f), "longer.ogg",
-                         [] (Bytes& b)
-                         {
-                             const auto last = oggPages (b).back();
-                             juce::uint64 granule;
-                             std::memcpy (&granule, &b[last.start + 6], 8);
-                             granule += 44100;
-                             std::memcpy (&b[last.start + 6], &granule, 8);
-                             setOggChecksum (b, last);
-                         });
+                         [] (Bytes& b) { changeLastGranule (b, [] (auto granule) { return granule + 44100; }); });
       },
       "cut short or damaged: its last page announces 396900 frames, the decoder reads" },
 
